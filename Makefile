@@ -1,0 +1,46 @@
+# A thin wrapper over CMake. `make run` builds the release engine and starts it on the
+# terminal; `make test` builds the tests (asserts on, optimised) and runs them all.
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_TEST_FLAGS ?=
+
+.PHONY: all build run test sanitize debug bench clean check-gtest
+
+all: build
+
+build:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/quenox
+
+check-gtest:
+	@if [ ! -f /usr/include/gtest/gtest.h ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "GoogleTest is missing: installing libgtest-dev"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libgtest-dev; \
+	  else \
+	    echo "GoogleTest is missing: install it with 'sudo apt-get install libgtest-dev'"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+test: check-gtest
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON $(CMAKE_TEST_FLAGS)
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+sanitize: check-gtest
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON \
+	  -DQUENOX_SANITIZE=address,undefined $(CMAKE_TEST_FLAGS)
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+debug:
+	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+	cmake --build build-debug -j $(JOBS)
+
+clean:
+	rm -rf build build-test build-sanitize build-debug

@@ -1,0 +1,135 @@
+// data.cpp -- the global state and the initialised tables of the engine.
+//
+// Owns every global declared in quenox.h except the few that a module keeps beside its
+// routines (the evaluation accumulators, the transposition table pointer, best_root_value).
+// Tables known at compile time are constexpr here and checked where they are defined.
+
+#include <array>
+
+#include "quenox.h"
+
+// ---- global state ------------------------------------------------------------------
+
+Board board;
+Knowledge know_stack[MAX_PLY];
+Move move_stack[MOVE_STACK_SIZE];
+MoveHist move_hist[MAX_GAME_PLY];
+int pv[MAX_PLY][MAX_PLY];
+int pv_length[MAX_PLY];
+int ply;
+uint64_t nodes;
+int game_flags;
+int search_flags;
+int stop_search;
+int idepth;
+int max_search_depth = 50;
+int start_time;
+unsigned stop_time;
+int time_left;
+int moves_to_go;
+int root_moves;
+unsigned maxhist;
+char inputline[INPUT_SIZE];
+char move_str[32];
+SearchStats search_stats;
+int history[2][128][128];
+
+uint8 distance[128];
+Attack attack_opportunity_[256];
+Attack *attack_opportunity = &attack_opportunity_[128];
+uint8 check_tab[128];
+
+uint8 allattack_tab[MAX_PLY][2][256];
+uint8 *attack_tab[2] = { &allattack_tab[0][0][64], &allattack_tab[0][1][64] };
+
+int8 quicksee_tab[6][65536];
+
+// ---- tables by piece code ------------------------------------------------------------
+
+constexpr char piece_symbol[16] = { 0, 'P', 'N', 'B', 'R', 'Q', 'K', 0,
+                                    0, 'p', 'n', 'b', 'r', 'q', 'k', 0 };
+
+constexpr int piece_value[18] = { 0, 100, 330, 330, 530, 1050, 10000, 0,
+                                  0, 100, 330, 330, 530, 1050, 10000, 0,
+                                  0, 0 };
+static_assert(piece_value[EMPTY] == 0 && piece_value[make_code(BLACK, KING)] == 10000,
+              "an empty square is worth nothing");
+
+constexpr int promoted[9] = { 0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEEN };
+static_assert(promoted[PROMO_QUEEN >> 16] == QUEEN && promoted[PROMO_KNIGHT >> 16] == KNIGHT,
+              "promotion nibble to piece type");
+
+constexpr int threattype[18] = { 0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 64, 0, 0, 0 };
+
+constexpr int see_value[18] = { 0, 1, 3, 3, 5, 10, 100, 0, 0, 1, 3, 3, 5, 10, 100, 0, 0, 0 };
+
+// ---- step tables -------------------------------------------------------------------------
+// The generators write moves in the order of these entries, so the order is binding.
+
+constexpr int knight_move_vec[9] = { 14, 31, 33, 18, -14, -31, -33, -18, 0 };
+constexpr int king_move_vec[9] = { -1, 1, 16, -16, 15, 17, -15, -17, 0 };
+constexpr int queen_move_vec[9] = { -1, 1, 16, -16, 15, 17, -15, -17, 0 };
+constexpr int rook_move_vec[5] = { -1, 1, 16, -16, 0 };
+constexpr int bishop_move_vec[5] = { 15, 17, -15, -17, 0 };
+constexpr int whitepawn_move_vec[3] = { 15, 17, 16 };
+constexpr int blackpawn_move_vec[3] = { -17, -15, -16 };
+static_assert(knight_move_vec[8] == 0 && king_move_vec[8] == 0 && rook_move_vec[4] == 0,
+              "piece step lists end with 0");
+
+constexpr const int *piece_vec_table[16] = {
+    nullptr, whitepawn_move_vec, knight_move_vec, bishop_move_vec,
+    rook_move_vec, queen_move_vec, king_move_vec, nullptr,
+    nullptr, blackpawn_move_vec, knight_move_vec, bishop_move_vec,
+    rook_move_vec, queen_move_vec, king_move_vec, nullptr
+};
+
+static constexpr std::array<std::array<int, 128>, 2> make_pawn_rank() {
+    std::array<std::array<int, 128>, 2> t{};
+    for (int s = 0; s < 128; s++) {
+        if (s & 0x88) continue;
+        t[WHITE][s] = s >> 4;
+        t[BLACK][s] = 7 - (s >> 4);
+    }
+    return t;
+}
+constexpr std::array<std::array<int, 128>, 2> pawn_rank = make_pawn_rank();
+static_assert(pawn_rank[WHITE][E2] == 1 && pawn_rank[BLACK][E7] == 1 && pawn_rank[BLACK][A1] == 7,
+              "ranks counted from each colour's own first rank");
+
+// ---- Zobrist keys --------------------------------------------------------------------------
+// splitmix64 from a fixed seed, drawn code-major for zobrist_board, then zobrist_castle, then
+// zobrist_side: the keys (and so the "hash key" line of "board") are the same on every build.
+
+constexpr int ZOBRIST_COUNT = 15 * 128 + 16 + 2;
+
+static constexpr std::array<HashKey, ZOBRIST_COUNT> make_zobrist() {
+    std::array<HashKey, ZOBRIST_COUNT> keys{};
+    HashKey state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < ZOBRIST_COUNT; i++) {
+        state += 0x9E3779B97F4A7C15ull;
+        HashKey z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        keys[i] = z ^ (z >> 31);
+    }
+    return keys;
+}
+static constexpr auto zobrist_data = make_zobrist();
+
+static constexpr std::array<std::array<HashKey, 128>, 15> make_zobrist_board() {
+    std::array<std::array<HashKey, 128>, 15> t{};
+    for (int c = 0; c < 15; c++)
+        for (int s = 0; s < 128; s++) t[c][s] = zobrist_data[c * 128 + s];
+    return t;
+}
+
+static constexpr std::array<HashKey, 16> make_zobrist_castle() {
+    std::array<HashKey, 16> t{};
+    for (int i = 0; i < 16; i++) t[i] = zobrist_data[15 * 128 + i];
+    return t;
+}
+
+constexpr std::array<std::array<HashKey, 128>, 15> zobrist_board = make_zobrist_board();
+constexpr std::array<HashKey, 16> zobrist_castle = make_zobrist_castle();
+constexpr std::array<HashKey, 2> zobrist_side = { zobrist_data[15 * 128 + 16],
+                                                  zobrist_data[15 * 128 + 17] };

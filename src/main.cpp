@@ -1,0 +1,17 @@
+// main.cpp -- program entry: banner, unbuffered output, start-up, the command loop.
+
+#include <cstdio>
+
+#include "quenox.h"
+
+int main(int, char **) {
+    // Unbuffered before the first byte goes out (the only point at which the C library
+    // allows the change), so every reply reaches a front end at once.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("\n\t %s %s \n\n", ENGINE_NAME, ENGINE_VERSION);
+    init_quenox();
+    for (;;) {
+        readline(inputline, INPUT_SIZE, stdin);
+        uci_command(inputline);
+    }
+}

@@ -1,0 +1,394 @@
+// quenox.h -- every type, global table and routine of the engine, grouped by module.
+//
+// Quenox keeps all of its state in global, statically sized tables (one thread, no classes,
+// no exceptions). This header is the table of contents: constants and layout facts first,
+// then the records, then the globals (defined in data.cpp unless noted), then the routines
+// one block per module.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+// ---- fixed-width names -------------------------------------------------------
+typedef uint8_t uint8;
+typedef int8_t int8;
+typedef uint16_t uint16;
+typedef int16_t int16;
+typedef uint32_t uint32;
+typedef uint64_t HashKey;  // Zobrist key of a position
+
+static_assert(sizeof(HashKey) == 8, "keys are 64 bits");
+
+// ---- identity ----------------------------------------------------------------
+constexpr const char *ENGINE_NAME = "Quenox";
+constexpr const char *ENGINE_VERSION = "0.5.1";
+constexpr const char *ENGINE_AUTHOR = "Tolvaren";
+constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2";
+
+// ---- colours, piece codes, square contents -------------------------------------
+// A piece code is colour * 8 + type: code & 7 is the type, code >> 3 the colour
+// (2 for EMPTY, 4 for OFFBOARD, so "square[s] >> 3 == xside" means an enemy piece).
+constexpr int WHITE = 0, BLACK = 1;
+constexpr int PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6;
+constexpr int EMPTY = 16, OFFBOARD = 32;  // square contents that are not pieces
+
+constexpr int make_code(int colour, int type) { return colour * 8 + type; }
+static_assert((make_code(BLACK, KING) >> 3) == BLACK, "colour is code >> 3");
+static_assert((make_code(BLACK, KING) & 7) == KING, "type is code & 7");
+static_assert((EMPTY & 7) == 0 && (OFFBOARD & 7) == 0, "EMPTY and OFFBOARD carry no type");
+static_assert((EMPTY >> 3) == 2 && (OFFBOARD >> 3) == 4, "neither reads as a colour");
+
+// ---- squares (0x88) ------------------------------------------------------------
+// square = 16 * rank + file; columns 8..15 of every rank lie off the board, so
+// (s & 0x88) != 0 exactly when s (0..127) is off the board; every value >= 128 fails too.
+enum Square {
+    A1, B1, C1, D1, E1, F1, G1, H1, I1, J1, K1, L1, M1, N1, O1, P1,
+    A2, B2, C2, D2, E2, F2, G2, H2, I2, J2, K2, L2, M2, N2, O2, P2,
+    A3, B3, C3, D3, E3, F3, G3, H3, I3, J3, K3, L3, M3, N3, O3, P3,
+    A4, B4, C4, D4, E4, F4, G4, H4, I4, J4, K4, L4, M4, N4, O4, P4,
+    A5, B5, C5, D5, E5, F5, G5, H5, I5, J5, K5, L5, M5, N5, O5, P5,
+    A6, B6, C6, D6, E6, F6, G6, H6, I6, J6, K6, L6, M6, N6, O6, P6,
+    A7, B7, C7, D7, E7, F7, G7, H7, I7, J7, K7, L7, M7, N7, O7, P7,
+    A8, B8, C8, D8, E8, F8, G8, H8, I8, J8, K8, L8, M8, N8, O8, P8
+};
+enum File { A_FILE, B_FILE, C_FILE, D_FILE, E_FILE, F_FILE, G_FILE, H_FILE };
+
+constexpr int NO_SQUARE = 192;  // board.enpassant when no double step was just made
+static_assert((H8 & 0x88) == 0 && (I8 & 0x88) != 0, "h8 is on the board, the next cell is not");
+static_assert(H8 == 119 && P8 == 127 && E1 == 4 && E8 == 116, "square numbering");
+
+constexpr int on_board(int s) { return (s & ~0x77) == 0; }  // also false for s < 0 or s > 127
+
+// ---- piece lists -----------------------------------------------------------------
+// Index kinds of plist[]: 0..127 the node of the piece on that square; LIST_END ends a walk
+// (a walk stops at the first index >= 128); LIST_HEAD | code is the head of that code's list.
+constexpr int LIST_END = 128;
+constexpr int LIST_HEAD = 0xB0;
+static_assert((LIST_HEAD | 15) < 192, "list heads fit inside plist[-64..191]");
+
+// ---- the move word -----------------------------------------------------------------
+// bits 0-7 to-square, bits 8-15 from-square, 16-19 promotion nibble (see `promoted`),
+// 20-23 flags derived from the position by the generators, 24-31 always 0.  0 = no move.
+constexpr int PROMO_KNIGHT = 0x10000;
+constexpr int PROMO_BISHOP = 0x20000;
+constexpr int PROMO_ROOK = 0x40000;
+constexpr int PROMO_QUEEN = 0x80000;
+constexpr int PROMO_MASK = 0xF0000;
+constexpr int CAPTURE = 0x100000;
+constexpr int EN_PASSANT = 0x200000;
+constexpr int PAWN_MOVE = 0x400000;
+constexpr int CASTLE = 0x800000;
+constexpr int MOVE_KEY_MASK = 0xFFFFF;  // squares and promotion: what identifies a move
+
+constexpr int move_to(int m) { return m & 0xFF; }
+constexpr int move_from(int m) { return (m >> 8) & 0xFF; }
+
+static_assert((CAPTURE | PAWN_MOVE) == 0x500000, "capture-or-pawn-move mask");
+static_assert((PROMO_MASK | CAPTURE) == 0x1F0000, "capture-or-promotion mask");
+
+// ---- castle rights -------------------------------------------------------------------
+constexpr unsigned CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
+
+// ---- flags of game_flags and search_flags -----------------------------------------
+constexpr int UCI_MODE = 1;
+constexpr int SEARCH_INFINITE = 1, SEARCH_PONDER = 2;
+
+// ---- depth and score units --------------------------------------------------------------
+constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
+constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
+constexpr int MATE_REPORT = 32567;  // |score| above it is reported as a mate
+
+// ---- capacities ----------------------------------------------------------------------------
+constexpr int MAX_PLY = 60;            // know_stack, pv, allattack_tab; generation up to ply 58
+constexpr int MAX_SEARCH_PLY = 50;     // the searches never generate beyond this ply
+constexpr int MAX_GAME_PLY = 2048;     // move_hist entries
+constexpr int SEARCH_HIST_ROOM = 64;   // move_hist entries a search may need above gameply
+// The most moves any generator writes for one position: a side has at most 62 pieces
+// besides its king, none reaches more than a queen's 27 squares (a pawn at most 12 with
+// promotions), and the king adds 8 steps and 2 castlings: 62 * 27 + 10.
+constexpr int MAX_POSITION_MOVES = 62 * 27 + 10;
+// move_stack is sized for that worst case at every ply that can generate, so no position
+// the engine accepts can make a generator run past its end at any depth.
+constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_POSITION_MOVES;
+constexpr int INPUT_SIZE = 4096;       // inputline; 4095 characters are kept
+
+// ---- records -------------------------------------------------------------------------------
+struct PieceList {
+    uint8_t n;  // next index
+    uint8_t p;  // previous index
+};
+
+struct Board {
+    uint8 all_squares[256];    // cells 0..63 and 192..255 are guard cells (OFFBOARD)
+    PieceList piece_list[256];
+    uint8 *square;             // &all_squares[64]: square[s] valid for s in -64..191
+    PieceList *plist;          // &piece_list[64]: plist[i] valid for i in -64..191
+    unsigned castle;           // CASTLE_* bits, 0..15
+    int side;                  // colour to move
+    int xside;                 // side ^ 1
+    int enpassant;             // square a pawn passed over on the last move, or NO_SQUARE
+    int fifty;                 // plies since the last capture or pawn move
+    int gameply;               // plies since set-up; index of the newest move_hist entry
+    HashKey hash;              // Zobrist key
+};
+
+struct Move {
+    int move;   // move word
+    int score;  // ordering score
+};
+
+struct MoveHist {
+    int move;          // move that produced this game ply (0 for a null move)
+    HashKey hash_key;  // key of the position after it
+};
+
+struct Undo {
+    int enpassant;    // board.enpassant before the move
+    unsigned castle;  // board.castle before the move
+    int fifty;        // board.fifty before the move
+    int capture;      // code taken (EMPTY when none; the pawn's code for en passant; 0 for null)
+    HashKey hash;     // board.hash before the move
+};
+
+struct Knowledge {
+    int material;        // piece_value of all pieces but kings, both colours
+    int check;           // declared; unused
+    int extend;          // extension (quarter plies) of the move that led to this ply
+    int king_threat[2];  // king danger count of each colour (evaluation)
+    int mate_threat[2];  // declared; unused
+    int pawns[2], knights[2], bishops[2], rooks[2], queens[2];  // counted by the evaluation
+    int pieces[2];       // knights + bishops + rooks + queens
+    int move;            // the move made from this ply
+    int killer1, killer2, mate_killer;
+    Move *ms;            // first entry of this ply's move list
+    Move *ml_last;       // picker cursor: last entry not yet handed out
+    Undo undo;           // what the move made from this ply saved
+};
+
+struct HashEntry {
+    HashKey hkey;   // full key of the stored position
+    int16 depth;    // remaining depth, quarter plies
+    int16 score;    // side to move's view
+    uint32 move;    // bits 0-23 move word, 24-25 bound type, 26-31 generation
+};
+static_assert(sizeof(HashEntry) == 16, "a table slot is 16 bytes");
+
+struct SearchStats {
+    int ext, prom, pawn7, single, mthreat, kt, check, simple, iid_cnt;
+};
+
+struct Attack {
+    uint16 type;    // piece-kind bits that attack along this difference
+    int16 vector;   // unit step from the target toward the attacker, 0 if no line
+};
+
+struct AttackList {
+    int count;
+    int square[16];
+};
+
+// ---- transposition-table constants ---------------------------------------------------------
+constexpr int HASH_MISS = 0, HASH_UPPER = 1, HASH_LOWER = 2, HASH_EXACT = 3, HASH_NO_CUT = 4;
+
+// ---- global state (data.cpp) -----------------------------------------------------------------
+extern Board board;                              // the one position
+extern Knowledge know_stack[MAX_PLY];            // per-ply records, index = ply
+extern Move move_stack[MOVE_STACK_SIZE];         // move lists of all plies on the path
+extern MoveHist move_hist[MAX_GAME_PLY];         // game history, index = gameply
+extern int pv[MAX_PLY][MAX_PLY];                 // triangular principal-variation table
+extern int pv_length[MAX_PLY];                   // one past the last move of each line
+extern int ply;                                  // current search depth in plies
+extern uint64_t nodes;                           // nodes of the current search or perft
+extern int game_flags;                           // UCI_MODE
+extern int search_flags;                         // SEARCH_INFINITE | SEARCH_PONDER
+extern int stop_search;                          // 1 ends the running search
+extern int idepth;                               // plies of the current iteration
+extern int max_search_depth;                     // last iteration (plies)
+extern int start_time;                           // clock (ms) when the search started
+extern unsigned stop_time;                       // clock (ms) at which a timed search stops
+extern int time_left;                            // own clock (ms) less what was budgeted
+extern int moves_to_go;                          // moves to the time control, 0 = not given
+extern int root_moves;                           // legal root moves of the last root search
+extern unsigned maxhist;                         // largest history counter of this search
+extern char inputline[INPUT_SIZE];               // the console input line
+extern char move_str[32];                        // text buffer of lan_move
+extern SearchStats search_stats;                 // search counters
+extern int history[2][128][128];                 // cut-off depth sums by colour, from, to
+
+// Tables by piece code (initialised data).
+extern const char piece_symbol[16];              // "PNBRQK" at 1..6, "pnbrqk" at 9..14
+extern const int piece_value[18];                // centipawns; EMPTY (16) is 0
+extern const int promoted[9];                    // promotion nibble -> piece type
+extern const int threattype[18];                 // attack_opportunity kind bit by code
+
+// Step tables; the piece tables end with 0, the pawn tables (captures first, push third) do not.
+extern const int knight_move_vec[9];
+extern const int king_move_vec[9];
+extern const int queen_move_vec[9];
+extern const int rook_move_vec[5];
+extern const int bishop_move_vec[5];
+extern const int whitepawn_move_vec[3];
+extern const int blackpawn_move_vec[3];
+extern const int *const piece_vec_table[16];     // step table by piece code, or null
+extern const std::array<std::array<int, 128>, 2> pawn_rank;  // rank from the colour's first rank
+
+// Zobrist keys, fixed at build time.
+extern const std::array<std::array<HashKey, 128>, 15> zobrist_board;  // by code and square
+extern const std::array<HashKey, 16> zobrist_castle;  // by the whole castle value
+extern const std::array<HashKey, 2> zobrist_side;     // [0] is black to move; [1] unused
+
+// Geometry filled at start-up (init.cpp fills, data.cpp defines).
+extern uint8 distance[128];                      // king distance by |a - b|
+extern Attack attack_opportunity_[256];
+extern Attack *attack_opportunity;               // &attack_opportunity_[128]: index -128..127
+extern uint8 check_tab[128];                     // answer squares of the latest find_checks
+
+// Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
+// of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
+// Byte: bits 0-2 attacker count, 8 pawn, 16 knight or bishop, 32 rook, 64 queen, 128 king.
+extern uint8 allattack_tab[MAX_PLY][2][256];
+extern uint8 *attack_tab[2];
+
+// Exchange evaluation.
+extern const int see_value[18];                  // exchange units by code
+extern int8 quicksee_tab[6][65536];              // [type - 1][hi * 256 + lo], filled at start-up
+
+// Transposition table (hash.cpp owns its routines; init.cpp allocates at start-up).
+extern HashEntry *tt;
+extern int hash_entries;                         // slots in use
+
+// ---- module routines -------------------------------------------------------------------------
+
+// main.cpp -- program entry (main only).
+
+// uci.cpp -- the command interpreter and the handling of lines during a search
+int uci_command(char *line);                     // dispatch one input line; 0
+int stop_think();                                // read one line during a search; 1 = stop now
+
+// io.cpp -- line reader, input polling, printouts
+int readline(char *s, int size, FILE *fp);       // characters stored; exits(1) at end of input
+int is_input();                                  // non-zero when input waits (or input closed)
+int show_board();
+int show_lists();
+int show_pv(int score);
+int show_update();
+int show_search_stats();
+
+// time.cpp -- clock and time budget
+int gtime();                                     // monotonic clock, ms, 32 bits
+int alloc_time();                                // sets stop_time, lowers time_left
+
+// test.cpp -- perft and the benchmark
+int perft(int depth);                            // counts legal paths into nodes
+int benchmark();
+
+// init.cpp -- start-up and board initialisers, geometry, the table's first allocation
+int init_quenox();
+int init_vars();
+int init_board();
+int init_hash();
+int init_distance();
+int init_attack_opportunity();
+int max_dist(int i, int j);                      // max(|drank|, |dfile|)
+int min_dist(int i, int j);                      // min(|drank|, |dfile|)
+int diag_dist(int i, int j);                     // | |drank| - |dfile| |
+
+// util.cpp -- FEN, hash key, move notation, repetition
+int set_position(const char *s);                 // 0, or -1 after "FEN error "
+int gen_hashkey();                               // board.hash from scratch
+char *lan_move(int move);                        // text in move_str
+int parse_move(const char *s);                   // generated move word named by s, or 0
+int repetition();                                // 1 when the key occurred in the window
+
+// move.cpp -- piece-list edits, make and unmake, the consistency check
+// The three list edits are defined here, inline, because make and unmake run them at every
+// node of the search.
+inline void plist_insert(int code, int s) {      // put a piece at the front of its list
+    PieceList *pl = board.plist;
+    int h = LIST_HEAD | code;
+    pl[s].n = pl[h].n;
+    pl[s].p = (uint8_t)h;
+    pl[pl[s].n].p = (uint8_t)s;
+    pl[h].n = (uint8_t)s;
+}
+inline void plist_remove(int s) {                // unlink the piece on s
+    PieceList *pl = board.plist;
+    pl[pl[s].p].n = pl[s].n;
+    pl[pl[s].n].p = pl[s].p;
+    pl[s] = PieceList{0, 0};
+}
+inline void plist_relocate(int from, int to) {   // the piece keeps its place in its list
+    PieceList *pl = board.plist;
+    pl[to] = pl[from];
+    pl[pl[to].p].n = (uint8_t)to;
+    pl[pl[to].n].p = (uint8_t)to;
+    pl[from] = PieceList{0, 0};
+}
+int make_move(int move);
+int unmake_move(int move);
+int make_null_move();
+int unmake_null_move();
+int board_is_consistent();                       // 1 when lists, squares, guards, key agree
+
+// attack.cpp -- attack and check detection, hanging material
+int color_attacks_square(int color, int sq);
+int in_check(int side);
+int isa_check(int move);
+int find_checks();                               // number of checkers; fills check_tab
+int hung_value(int side);                        // centipawns side has en prise
+
+// genmoves.cpp -- the three generators
+int generate_moves();
+int generate_captures();
+int generate_evasions();
+
+// see.cpp -- static exchange evaluation
+extern const std::array<uint8, 256> smallest_attacker;  // value of the cheapest attacker
+extern const std::array<uint8, 256> smallest_removed;   // attack set after it has captured
+int init_quicksee();
+int quickswap(int atks, int defs, int v);
+int quicksee(int move);                          // exchange units
+int attack_list(int side, int from, int to, AttackList *al);
+int swap_off(AttackList *atks, AttackList *defs, int s, int sv);
+int see(int move);                               // centipawns
+
+// eval.cpp -- the static evaluation
+extern int valueOpen[2];                         // opening score of each colour
+extern int valueEnd[2];                          // endgame score of each colour
+extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
+extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
+extern const int piece_attack[8];                // attack-byte kind bit by piece type
+int init_eval();
+int evaluate();                                  // centipawns, side to move's view
+void pawns_eval();
+int passed_pawn(int color, int s, int rank);
+void basic_eval();
+void kings_eval();
+void misc_eval();
+
+// hash.cpp -- transposition table
+int set_hash_size(int mb);
+int clear_hash();
+int age_hash();
+int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null);
+int store_hash(int depth, int score, int flags, int move);
+
+// order.cpp -- move ordering
+int order_moves(int primo_move);
+int order_q();
+int next_move();                                 // best remaining move word, or 0
+int update_ordering(int move, int depth, int value);
+
+// search.cpp -- root, alpha-beta and quiescence searches, node bookkeeping
+extern int best_root_value;                      // best score of the running root search
+int init_node();
+int update_pv(int move);
+int q_search(int alpha, int beta);
+int search(int depth, int alpha, int beta, int do_null);
+int root_search(int depth, int alpha, int beta);
+
+// think.cpp -- the search driver
+int init_search();
+int think();
+int checkup();

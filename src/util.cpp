@@ -1,0 +1,119 @@
+// util.cpp -- position text (FEN), the hash key from scratch, move notation, repetition.
+//
+// Writes board (set_position, gen_hashkey) and move_str (lan_move).
+
+#include "quenox.h"
+
+static int piece_code_of(char c) {
+    switch (c) {
+    case 'P': return make_code(WHITE, PAWN);
+    case 'N': return make_code(WHITE, KNIGHT);
+    case 'B': return make_code(WHITE, BISHOP);
+    case 'R': return make_code(WHITE, ROOK);
+    case 'Q': return make_code(WHITE, QUEEN);
+    case 'K': return make_code(WHITE, KING);
+    case 'p': return make_code(BLACK, PAWN);
+    case 'n': return make_code(BLACK, KNIGHT);
+    case 'b': return make_code(BLACK, BISHOP);
+    case 'r': return make_code(BLACK, ROOK);
+    case 'q': return make_code(BLACK, QUEEN);
+    case 'k': return make_code(BLACK, KING);
+    default: return 0;
+    }
+}
+
+static int list_length(int code) {
+    int n = 0;
+    for (int s = board.plist[LIST_HEAD | code].n; s < LIST_END; s = board.plist[s].n) n++;
+    return n;
+}
+
+// Reads the board field into the (freshly cleared) board. 0 on success with *cursor just
+// past the field; -1 for text the engine refuses: a character outside the field's alphabet,
+// a rank of more than eight squares, or text that ends before the last rank is reached.
+static int read_board_field(const char **cursor) {
+    const char *p = *cursor;
+    int rank = 7, file = 0;
+    for (;;) {
+        char c = *p;
+        if (c == '\0') {
+            // The text may stop right after the last rank; missing fields then default.
+            if (rank != 0) return -1;
+            break;
+        }
+        p++;
+        if (c == '/' || c == ' ') {
+            rank--;
+            file = 0;
+            if (rank < 0) break;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return -1;  // the squares were EMPTY already
+        } else if (int code = piece_code_of(c)) {
+            if (file > 7) return -1;
+            int s = rank * 16 + file;
+            board.square[s] = static_cast<uint8>(code);
+            plist_insert(code, s);
+            file++;
+        } else {
+            return -1;
+        }
+    }
+    *cursor = p;
+    return 0;
+}
+
+// Sets up the position of a FEN text. Missing side, castling and en-passant fields read as
+// "w", "-" and "-"; the half-move clock and move number are ignored (fifty and gameply
+// restart at 0). A refused text prints "FEN error " and leaves the previous position, its
+// key and its history exactly as they were.
+int set_position(const char *s) {
+    static Board saved;  // static: a Board is large and this is not on a hot path
+    saved = board;
+    init_board();
+    const char *p = s;
+    if (read_board_field(&p) != 0 || list_length(make_code(WHITE, KING)) != 1 ||
+        list_length(make_code(BLACK, KING)) != 1) {
+        board = saved;
+        std::printf("FEN error \n");
+        return -1;
+    }
+
+    // side field, then skip it and its blank
+    board.side = (*p == 'b') ? BLACK : WHITE;
+    board.xside = board.side ^ 1;
+    for (int i = 0; i < 2 && *p; i++) p++;
+
+    // castling field: at most four characters, '-' clears what was read before it
+    for (int i = 0; i < 4 && *p && *p != ' '; i++, p++) {
+        switch (*p) {
+        case 'K': board.castle |= CASTLE_WK; break;
+        case 'Q': board.castle |= CASTLE_WQ; break;
+        case 'k': board.castle |= CASTLE_BK; break;
+        case 'q': board.castle |= CASTLE_BQ; break;
+        case '-': board.castle = 0; break;
+        default: break;
+        }
+    }
+    if (*p) p++;
+
+    // en-passant field, taken as written; the generators check it before they use it
+    if (*p == '\0' || *p == '-' || p[1] == '\0') board.enpassant = NO_SQUARE;
+    else board.enpassant = (p[1] - '1') * 16 + (p[0] - 'a');
+
+    gen_hashkey();
+    return 0;
+}
+
+int gen_hashkey() {
+    HashKey key = 0;
+    for (int code = 1; code <= 14; code++) {
+        if ((code & 7) == 0 || (code & 7) == 7) continue;
+        for (int sq = board.plist[LIST_HEAD | code].n; sq < LIST_END; sq = board.plist[sq].n)
+            key ^= zobrist_board[code][sq];
+    }
+    key ^= zobrist_castle[board.castle];
+    if (board.side == BLACK) key ^= zobrist_side[0];
+    board.hash = key;
+    return 0;
+}

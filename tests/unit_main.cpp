@@ -1,0 +1,10 @@
+// The unit-test runner: the engine starts up once, as the binary does, before any test.
+#include <gtest/gtest.h>
+
+#include "quenox.h"
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    init_quenox();
+    return RUN_ALL_TESTS();
+}
