@@ -29,6 +29,85 @@ static void unknown_word(char *rest) {
     std::printf("illegal command: %s\n", rest);
 }
 
+// ---- game commands: the move list of "position", "move", the bare move, "undo" ----------
+
+// Plays the move list that follows "moves" (scan points at that word).
+static void play_move_list(const char *scan) {
+    (void)scan;
+}
+
+static void cmd_move(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_undo(char *rest) {
+    unknown_word(rest);
+}
+
+// ---- diagnostic commands: "eval", "attacks", "hung", "moves", "evasions", "captures", "perft"
+
+static void cmd_eval(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_attacks(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_hung(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_moves(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_evasions(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_captures(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_perft(char *rest) {
+    unknown_word(rest);
+}
+
+// ---- search commands: "go", "setoption", "hint", "think", "bench", and lines during a search
+
+static void cmd_setoption(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_go(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_hint(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_think(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_bench(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_stop(char *rest) {
+    unknown_word(rest);
+}
+
+static void cmd_ponderhit(char *rest) {
+    unknown_word(rest);
+}
+
+int stop_think() {
+    return 0;
+}
+
 // ---- the dialogue ------------------------------------------------------------------------
 
 static void cmd_uci() {
@@ -58,6 +137,7 @@ static void cmd_position(char *rest) {
     }
     scan = skip_blanks(scan);
     if (strncasecmp(scan, "moves", 5) != 0) return;
+    play_move_list(scan + 5);
 }
 
 // ---- the interpreter ----------------------------------------------------------------------
@@ -82,15 +162,31 @@ int uci_command(char *line) {
     else if (!strcasecmp(word, "uci")) cmd_uci();
     else if (!strcasecmp(word, "isready")) std::printf("readyok\n");
     else if (!strcasecmp(word, "debug")) {}
+    else if (!strcasecmp(word, "setoption")) cmd_setoption(rest);
     else if (!strcasecmp(word, "position")) cmd_position(rest);
     else if (!strcasecmp(word, "ucinewgame")) {}
+    else if (!strcasecmp(word, "go")) cmd_go(rest);
+    else if (!strcasecmp(word, "stop")) cmd_stop(rest);
+    else if (!strcasecmp(word, "ponderhit")) cmd_ponderhit(rest);
     else if (!strcasecmp(word, "quit")) {
         std::printf("Bye\n");
         std::exit(0);
     }
     else if (!strcasecmp(word, "board")) show_board();
     else if (!strcasecmp(word, "lists")) show_lists();
+    else if (!strcasecmp(word, "eval")) cmd_eval(rest);
+    else if (!strcasecmp(word, "hint")) cmd_hint(rest);
+    else if (!strcasecmp(word, "think")) cmd_think(rest);
+    else if (!strcasecmp(word, "bench")) cmd_bench(rest);
+    else if (!strcasecmp(word, "perft")) cmd_perft(rest);
+    else if (!strcasecmp(word, "attacks")) cmd_attacks(rest);
+    else if (!strcasecmp(word, "hung")) cmd_hung(rest);
+    else if (!strcasecmp(word, "moves")) cmd_moves(rest);
+    else if (!strcasecmp(word, "evasions")) cmd_evasions(rest);
+    else if (!strcasecmp(word, "captures")) cmd_captures(rest);
+    else if (!strcasecmp(word, "move")) cmd_move(rest);
     else if (!strcasecmp(word, "setboard")) set_position(rest);
+    else if (!strcasecmp(word, "undo")) cmd_undo(rest);
     else if (!strcasecmp(word, "test")) {}
     else unknown_word(rest);
     return 0;
