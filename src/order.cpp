@@ -1,0 +1,134 @@
+// order.cpp -- move ordering: scoring a ply's list once, handing its moves out best first,
+// and learning from the cut-offs of quiet moves (killers and history).
+//
+// Writes the score fields of the current ply's list, know_stack[ply].ml_last, the killer
+// fields of know_stack[ply], history and maxhist.
+
+#include <cassert>
+
+#include "quenox.h"
+
+// A history counter is a sum of cut-off depths. The quiet-move score multiplies it by 256 in
+// 32-bit unsigned arithmetic, so a counter above 2^24 - 1 would make the product wrap and the
+// move fall to the bottom of the list. Counters therefore saturate at that value (and so
+// does maxhist, which keeps maxhist + 1 from wrapping too). No normal search comes near the
+// cap, so the ordering is unchanged wherever it is not reached.
+constexpr int HISTORY_CAP = 0xFFFFFF;
+static_assert(static_cast<uint64_t>(HISTORY_CAP) * 256u <= 0xFFFFFFFFu,
+              "the capped history score cannot wrap its 32-bit product");
+
+// Ordering bands (see the table in order_moves).
+constexpr int PRIMO_SCORE = 1000000;
+constexpr int MATE_KILLER_SCORE = 900000;
+constexpr int WINNING_CAPTURE_SCORE = 800000;   // victim dearer than the attacker
+constexpr int EVEN_CAPTURE_SCORE = 750000;      // victim as dear as the attacker
+constexpr int SAFE_CAPTURE_SCORE = 600000;      // cheaper victim, exchange says it gains
+constexpr int UNSAFE_CAPTURE_SCORE = 550000;    // cheaper victim, exchange says it does not
+constexpr int KILLER1_SCORE = 500000;
+constexpr int KILLER2_SCORE = 400000;
+constexpr int Q_CAPTURE_SCORE = 100000;
+constexpr int PICKED = -1;                       // never handed out (picked or shut out)
+constexpr int MATE_KILLER_BOUND = 32667;        // a cut-off above it is a mate killer's
+
+// Scores the current ply's list for the alpha-beta and root searches (and the evasions of
+// the quiescence search) and sets ml_last to its last entry. Reads the killers of this ply,
+// history and maxhist; asks quicksee only about captures of a cheaper piece, so the attack
+// maps of this ply must describe the position.
+//   primo_move                        1,000,000
+//   capture, victim dearer            800,000 + v - a
+//   capture, victim as dear           750,000 + v
+//   capture, victim cheaper, SEE > 0  600,000 + v - a
+//   capture, victim cheaper, SEE <= 0 550,000 + v - a
+//   quiet: mate killer 900,000, killer1 500,000, killer2 400,000, else history in 0..255
+int order_moves(int primo_move) {
+    Knowledge *know = &know_stack[ply];
+    Move *first = know->ms, *end = know_stack[ply + 1].ms;
+    const uint8 *sq = board.square;
+    const uint32 scale = maxhist + 1u;
+    for (Move *m = first; m < end; m++) {
+        int move = m->move;
+        int f = move_from(move), t = move_to(move);
+        if (move == primo_move) {
+            m->score = PRIMO_SCORE;
+        } else if (move & CAPTURE) {
+            int a = piece_value[sq[f]], v = piece_value[sq[t]];  // v is 0 for en passant
+            if (v > a) m->score = WINNING_CAPTURE_SCORE + v - a;
+            else if (v == a) m->score = EVEN_CAPTURE_SCORE + v;
+            else if (quicksee(move) > 0) m->score = SAFE_CAPTURE_SCORE + v - a;
+            else m->score = UNSAFE_CAPTURE_SCORE + v - a;
+        } else if (move == know->mate_killer) {
+            m->score = MATE_KILLER_SCORE;
+        } else if (move == know->killer1) {
+            m->score = KILLER1_SCORE;
+        } else if (move == know->killer2) {
+            m->score = KILLER2_SCORE;
+        } else {
+            uint32 h = static_cast<uint32>(history[board.side][f][t]);
+            m->score = static_cast<int>(h * 256u / scale);
+        }
+    }
+    know->ml_last = first < end ? end - 1 : nullptr;
+    return 0;
+}
+
+// Scores the current ply's captures for the quiescence search: by victim and attacker alone,
+// with -1 (never handed out) for a dearer piece taking a cheaper one that the exchange
+// evaluation calls losing. Queen promotions without capture keep 0 and are searched.
+int order_q() {
+    Knowledge *know = &know_stack[ply];
+    Move *first = know->ms, *end = know_stack[ply + 1].ms;
+    const uint8 *sq = board.square;
+    for (Move *m = first; m < end; m++) {
+        int move = m->move;
+        int a = piece_value[sq[move_from(move)]], v = piece_value[sq[move_to(move)]];
+        m->score = 0;
+        if (move & CAPTURE) m->score = Q_CAPTURE_SCORE + v - a;
+        if (a > v && quicksee(move) < 0) m->score = PICKED;
+    }
+    know->ml_last = first < end ? end - 1 : nullptr;
+    return 0;
+}
+
+// Hands out the best remaining entry of the current ply's scored list (ties to the entry
+// nearest the start), or 0 when none with a score of 0 or more is left. The picked entry
+// changes places with the entry at ml_last, so the list shrinks from its end.
+// NOTE: ml_last is null once the entry at ms has been handed out: at ply 0 the entry before
+// ms would lie before move_stack.
+int next_move() {
+    Knowledge *know = &know_stack[ply];
+    Move *last = know->ml_last;
+    if (!last) return 0;
+    Move *best = nullptr;
+    int bestscore = PICKED;
+    for (Move *m = know->ms; m <= last; m++)
+        if (m->score > bestscore) {
+            best = m;
+            bestscore = m->score;
+        }
+    if (!best) return 0;
+    Move picked = *best;
+    *best = *last;
+    *last = picked;
+    last->score = PICKED;
+    know->ml_last = last == know->ms ? nullptr : last - 1;
+    return picked.move;
+}
+
+// Records that the quiet move `move` caused a beta cut-off with score `value` at a node of
+// remaining depth `depth` (quarter plies). The move has been taken back: ply and board.side
+// are the node's. Captures teach nothing.
+int update_ordering(int move, int depth, int value) {
+    if (move & CAPTURE) return 0;
+    Knowledge *know = &know_stack[ply];
+    if (value > MATE_KILLER_BOUND) {
+        know->mate_killer = move;
+    } else {
+        know->killer2 = know->killer1;
+        know->killer1 = move;
+    }
+    assert(depth > 0);
+    int &h = history[board.side][move_from(move)][move_to(move)];
+    h = h > HISTORY_CAP - depth ? HISTORY_CAP : h + depth;
+    if (static_cast<unsigned>(h) > maxhist) maxhist = static_cast<unsigned>(h);
+    return 0;
+}
