@@ -38,6 +38,13 @@ sanitize: check-gtest
 	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The fingerprint of the search tree (see tools/signature.cpp): a fresh release engine
+# searches the benchmark positions to a fixed depth and prints the total node count.
+bench:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target quenox_signature
+	./build/quenox_signature
+
 debug:
 	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 	cmake --build build-debug -j $(JOBS)

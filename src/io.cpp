@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdlib>
 
 #include "quenox.h"
@@ -91,5 +92,62 @@ int show_lists() {
         for (int k = 0; k < 16; k++) std::printf("%3x ", board.piece_list[row * 16 + k].p);
     }
     std::printf("\n");
+    return 0;
+}
+
+// ---- search reports ------------------------------------------------------------------------
+
+// Milliseconds since the search started, as the reports count them.
+static uint32 elapsed_ms() {
+    return static_cast<uint32>(gtime()) - static_cast<uint32>(start_time);
+}
+
+// Prints the root line with its depth, score (a mate when beyond +-32567, in moves), time
+// and nodes: an "info" line in UCI mode, a table row of at most ten moves in console mode.
+// Only the moves update_pv last set at the root are printed (root_pv_length), up to the
+// first 0 and at most idepth of them.
+int show_pv(int score) {
+    uint32 elapsed = elapsed_ms();
+    int shown = idepth;
+    if (game_flags & UCI_MODE) {
+        int mag = score < 0 ? -score : score;
+        if (mag <= MATE_REPORT) {
+            std::printf("info depth %d score cp %d time %u nodes %" PRIu64 " pv ", idepth, score,
+                        elapsed, nodes);
+        } else {
+            int n = (32768 - mag) / 2;
+            std::printf("info depth %d score mate %d time %u nodes %" PRIu64 " pv ", idepth,
+                        score > 0 ? n : -n, elapsed, nodes);
+        }
+    } else {
+        std::printf("%3d  %6d    %6u  %8" PRIu64 "    ", idepth, score, elapsed, nodes);
+        if (shown > 10) shown = 10;
+    }
+    if (shown > root_pv_length) shown = root_pv_length;
+    for (int i = 0; i < shown && pv[0][i]; i++) std::printf("%s ", lan_move(pv[0][i]));
+    std::printf("\n");
+    return 0;
+}
+
+// The progress line of a long iteration, UCI mode only: nodes and nodes per second.
+int show_update() {
+    uint32 elapsed = elapsed_ms();
+    if (elapsed == 0) elapsed = 1;
+    if (game_flags & UCI_MODE)
+        std::printf("info nodes %" PRIu64 " nps %" PRIu64 "\n", nodes, nodes / elapsed * 1000);
+    return 0;
+}
+
+// The summary after a search, console mode only: time, nodes, speed and the counters.
+int show_search_stats() {
+    if (game_flags & UCI_MODE) return 0;
+    uint32 elapsed = elapsed_ms();
+    if (elapsed == 0) elapsed = 1;
+    const SearchStats &s = search_stats;
+    std::printf("Time: %u.%03u  Nodes: %" PRIu64 "  Nps: %" PRIu64 " \n", elapsed / 1000,
+                elapsed % 1000, nodes, nodes / elapsed * 1000);
+    std::printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", s.check, s.prom,
+                s.pawn7, s.single, s.mthreat, s.kt, s.simple);
+    std::printf("max hist: %u  iid_cnt: %d\n", maxhist, s.iid_cnt);
     return 0;
 }

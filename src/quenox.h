@@ -282,6 +282,10 @@ int alloc_time();                                // sets stop_time, lowers time_
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
 int benchmark();
+// The search fingerprint: the ten benchmark positions in order, each searched by the
+// benchmark's iteration loop to `depth` plies with no clock bound, the table and the killers
+// carrying over; returns the sum of nodes. Deterministic in a fresh process.
+uint64_t signature_nodes(int depth);
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
@@ -382,6 +386,10 @@ int update_ordering(int move, int depth, int value);
 
 // search.cpp -- root, alpha-beta and quiescence searches, node bookkeeping
 extern int best_root_value;                      // best score of the running root search
+// Moves in pv[0] as update_pv last set the root line. pv_length[0] is emptied by every root
+// search and pv[0] keeps stale moves beyond its line, so reports and the ponder move read
+// only the first root_pv_length entries.
+extern int root_pv_length;
 int init_node();
 int update_pv(int move);
 int q_search(int alpha, int beta);
@@ -389,6 +397,10 @@ int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);
 
 // think.cpp -- the search driver
+// 1 while the running search ignores stop_time and is bound by its depth (and "stop",
+// "quit") alone: a "go depth N" without a clock for the side to move, or a fixed-depth
+// signature run. Set by the callers of think; read by checkup.
+extern int depth_bound;
 int init_search();
 int think();
 int checkup();

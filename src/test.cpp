@@ -2,6 +2,9 @@
 //
 // Writes nodes (perft) and the benchmark totals; leaves the last test position set up.
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "quenox.h"
 
 // ---- perft -------------------------------------------------------------------------------
@@ -9,3 +12,72 @@
 
 
 // ---- benchmark ---------------------------------------------------------------------------
+
+constexpr int num_tests = 10;
+static const char *const test_fen[num_tests] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "rnbqk1nr/pp4b1/2p1p1B1/3pP2p/3P4/8/PPP2PPP/RNBQK2R b KQkq - 0 8",
+    "r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7",
+    "rnbqkb1r/ppp2p1p/3p1n2/8/4PpNP/8/PPPP2P1/RNBQKB1R w KQkq - 0 7",
+    "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14",
+    "1n1b1kr1/r4p1p/pp1q4/2pNN2Q/8/6P1/PPP2PBP/2KR4 w - - 0 19",
+    "3rr1k1/pp2bppp/1qp1n1b1/3n4/2BP4/P4NNP/1P1B1PP1/2RQR1K1 w - - 0 19",
+    "4rbk1/2pb1qpp/p2p1p2/3P4/n1NQNB2/RP1P1P1P/6P1/6K1 b - - 0 26",
+    "2rr2k1/pp2Bnq1/4R1p1/5p1p/B2P1P2/2P5/P5P1/4Q1K1 w - - 0 33",
+    "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
+};
+constexpr unsigned BENCH_MS = 10000;  // clock per position
+
+// Searches each test position for 10 seconds (or up to max_search_depth), printing its
+// line and statistics, then the average depth reached and the average speed. The table and
+// the killers carry over from one position to the next. Leaves the last position set up.
+int benchmark() {
+    int t_depth = 0;
+    uint64_t t_nps = 0;  // nodes are 64-bit, and so are the figures made from them
+    int value = 0;       // the value of the previous iteration, kept across positions
+    depth_bound = 0;
+    for (int k = 0; k < num_tests; k++) {
+        std::printf("position   %s\n", test_fen[k]);
+        set_position(test_fen[k]);
+        stop_time = static_cast<unsigned>(gtime()) + BENCH_MS;
+        init_search();
+        int j;
+        for (j = 1; j <= max_search_depth; j++) {
+            idepth = j;
+            int v = root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
+            if (stop_search) {
+                if (root_moves > 1) value = v;
+                break;
+            }
+            if (j > 5) show_pv(v);
+            value = v;
+        }
+        show_pv(value);
+        show_search_stats();
+        t_depth += j;
+        t_nps += nodes / 10;
+    }
+    std::printf("Averages: \n");
+    std::printf("  depth: %d.%02d \n", t_depth / 10, (t_depth % 10) * 10);
+    std::printf("  nps: %" PRIu64 " \n", t_nps / 10);
+    return 0;
+}
+
+// The benchmark's positions and iteration loop at a fixed depth and without a clock (the
+// lines root_search prints still go out): a fresh process always visits the same nodes, so
+// the total identifies the search tree.
+uint64_t signature_nodes(int depth) {
+    uint64_t total = 0;
+    depth_bound = 1;
+    for (int k = 0; k < num_tests; k++) {
+        set_position(test_fen[k]);
+        init_search();
+        for (int j = 1; j <= depth && !stop_search; j++) {
+            idepth = j;
+            root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
+        }
+        total += nodes;
+    }
+    depth_bound = 0;
+    return total;
+}

@@ -2,7 +2,8 @@
 // an aspiration window, and the periodic clock and console check of a running search.
 //
 // Writes stop_search, ply, nodes, maxhist, search_stats, know_stack[0].material, pv,
-// pv_length, history, start_time (init_search).
+// pv_length, root_pv_length, history, start_time (init_search), idepth (think), and the
+// private last_time (checkup).
 
 #include <cstring>
 
@@ -26,6 +27,7 @@ int init_search() {
     know_stack[0].material = material;
     std::memset(pv, 0, sizeof pv);
     std::memset(pv_length, 0, sizeof pv_length);
+    root_pv_length = 0;
     std::memset(history, 0, sizeof history);
     start_time = gtime();
     return 0;
@@ -33,4 +35,64 @@ int init_search() {
 
 // ---- iterative deepening ----------------------------------------------------------------
 
+constexpr int ASPIRATION = 100;  // half width of the window around the previous score
+
+// Searches the current position one ply deeper each iteration up to max_search_depth, each
+// iteration after the first inside an aspiration window of the previous score +- 100, with
+// one full-window re-search when the score lands on or outside it. Ends early when stopped,
+// or after the fourth iteration in check with a single legal move (unless pondering or
+// infinite). The result is pv[0]; the callers set search_flags and stop_time (or
+// depth_bound) beforehand.
+int think() {
+    int alpha = -INF_SCORE, beta = INF_SCORE, value = 0, lastvalue = 0;
+    init_search();
+    for (int i = 1; i <= max_search_depth; i++) {
+        idepth = i;
+        value = root_search(i * ONE_PLY, alpha, beta);
+        if (stop_search) {
+            if (root_moves <= 1) value = lastvalue;
+            break;
+        }
+        if (value <= alpha || value >= beta) {
+            show_pv(value);
+            lastvalue = value;
+            value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
+            if (stop_search) {
+                if (root_moves <= 1) value = lastvalue;
+                break;
+            }
+        }
+        if (root_moves == 1 && i > 3 && in_check(board.side) &&
+            !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)))
+            break;
+        lastvalue = value;
+        alpha = value - ASPIRATION < -INF_SCORE ? -INF_SCORE : value - ASPIRATION;
+        beta = value + ASPIRATION > INF_SCORE ? INF_SCORE : value + ASPIRATION;
+        if (i > 2) show_pv(value);
+    }
+    show_pv(value);
+    show_search_stats();
+    return 0;
+}
+
 // ---- the periodic check ------------------------------------------------------------------
+
+int depth_bound;
+
+constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
+static unsigned last_time;                  // clock of the last progress line; never reset
+
+// Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
+// stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),
+// stops a timed search whose stop_time has come, and paces the progress line.
+int checkup() {
+    unsigned t = static_cast<unsigned>(gtime());
+    if (is_input() && stop_think()) stop_search = 1;
+    if (!(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) && !depth_bound && t >= stop_time)
+        stop_search = 1;
+    if (last_time + UPDATE_INTERVAL < t) {
+        last_time = t;
+        show_update();
+    }
+    return 0;
+}

@@ -3,6 +3,8 @@
 // Writes stop_time and time_left (alloc_time).
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 
 #include "quenox.h"
 
@@ -14,4 +16,42 @@ int gtime() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - epoch).count();
     return static_cast<int>(static_cast<uint32>(ms + 1000000));
+}
+
+// Budgets one "go": a share of time_left (four fifths of an even share over moves_to_go
+// when given, otherwise a share by how far the game has gone), plus one percent of the rest
+// when pondering. Sets stop_time, lowers time_left and prints the budget in console mode.
+// NOTE: a front end may send any clock, so the sums run in 64 bits: time_left is kept
+// within the 32-bit range and stop_time within the clock's, never wrapping past the current
+// clock (a spent budget stops the search at its first clock check).
+int alloc_time() {
+    int64_t left = time_left, budget;
+    if (moves_to_go != 0) {
+        budget = left / moves_to_go * 8 / 10;
+    } else {
+        int g = board.gameply;
+        budget = left / (g < 40 ? 40 : g < 60 ? 28 : g < 80 ? 23 : 18);
+    }
+    left -= budget;
+    if (search_flags & SEARCH_PONDER) {
+        int64_t extra = left / 100;
+        budget += extra;
+        left -= extra;
+    }
+    if (left > INT32_MAX) left = INT32_MAX;
+    if (left < INT32_MIN) left = INT32_MIN;
+    time_left = static_cast<int>(left);
+
+    int cur_time = gtime();
+    int64_t stop = static_cast<int64_t>(static_cast<uint32>(cur_time)) + budget;
+    if (stop < 0) stop = 0;
+    if (stop > UINT32_MAX) stop = UINT32_MAX;
+    stop_time = static_cast<unsigned>(stop);
+
+    if (game_flags & UCI_MODE) return 0;
+    std::printf("cur_time: %u    stop_time: %u \n", static_cast<uint32>(cur_time), stop_time);
+    std::printf("Using %lld.%03lld  secs out of %lld.%03lld time left\n",
+                static_cast<long long>(budget / 1000), static_cast<long long>(budget % 1000),
+                static_cast<long long>(left / 1000), static_cast<long long>(left % 1000));
+    return 0;
 }

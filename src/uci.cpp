@@ -5,6 +5,7 @@
 // and inputline, whose start each command overwrites with the rest of its line.
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -76,35 +77,171 @@ static void cmd_perft(char *rest) {
 
 // ---- search commands: "go", "setoption", "hint", "think", "bench", and lines during a search
 
+// Reads an integer the way the C library's conversion does (leading blanks, a sign, digits),
+// but clamps a value beyond the 32-bit range instead of overflowing. Returns 1 and stores the
+// value when at least one digit was found, else 0.
+static int read_number(const char *p, int *value) {
+    p = skip_blanks(p);
+    int negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+    int64_t n = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
+        n = n * 10 + (*p - '0');
+        if (n > static_cast<int64_t>(INT32_MAX) + 1) n = static_cast<int64_t>(INT32_MAX) + 1;
+    }
+    if (negative) n = -n;
+    *value = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+    return 1;
+}
+
+// The first occurrence of word in text, ignoring letter case, or null.
+static const char *find_word(const char *text, const char *word) {
+    size_t len = std::strlen(word);
+    for (; *text; text++)
+        if (strncasecmp(text, word, len) == 0) return text;
+    return nullptr;
+}
+
+// The number after a keyword of "go": found anywhere in the rest, read from one character
+// past the keyword. A keyword with no number after it (the line ends, or no digit follows)
+// is ignored as if it were absent. Returns 1 and stores the number, or 0.
+static int go_number(const char *rest, const char *word, int *value, const char **number = nullptr) {
+    const char *p = find_word(rest, word);
+    if (!p) return 0;
+    p += std::strlen(word);
+    if (*p == '\0' || !read_number(p + 1, value)) return 0;
+    if (number) *number = skip_blanks(p + 1);
+    return 1;
+}
+
+// Iterations beyond this would overflow the 16-bit depth of a table slot (4 units a ply);
+// no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
+constexpr int MAX_ITERATIONS = 8000;
+
+// The clock value ms milliseconds after start, kept within the 32-bit clock (a negative span
+// gives a time already passed).
+static unsigned stop_time_after(int start, int64_t ms) {
+    int64_t t = static_cast<int64_t>(static_cast<uint32>(start)) + ms;
+    if (t < 0) t = 0;
+    if (t > UINT32_MAX) t = UINT32_MAX;
+    return static_cast<unsigned>(t);
+}
+
+// "setoption name Hash value N": N megabytes (1 means 16; below 4 becomes 4, above 256
+// becomes 256). Other option names are refused with a line; other shapes do nothing.
 static void cmd_setoption(char *rest) {
-    unknown_word(rest);
+    const char *p = skip_blanks(rest);
+    const char *word_end = p;
+    while (*word_end && !is_blank(*word_end)) word_end++;
+    if (word_end - p != 4 || strncasecmp(p, "name", 4) != 0) return;
+    const char *name = skip_blanks(word_end);
+    if (strncasecmp(name, "hash", 4) != 0) {
+        std::printf("unsupported option: %s\n", name);
+        return;
+    }
+    // the name and one separator, then "value" and one separator, then the number
+    if (name[4] == '\0' || std::strlen(name + 5) < 5 || strncasecmp(name + 5, "value", 5) != 0)
+        return;
+    int n;
+    if (name[10] == '\0' || !read_number(name + 11, &n)) return;  // no number: nothing to set
+    if (n == 1) n = 16;
+    else if (n <= 3) n = 4;
+    else if (n > 256) n = 256;
+    std::printf("setting hash size to %d\n", n);
+    set_hash_size(n);
 }
 
+// "go [ponder] [infinite] [wtime T] [btime T] [movestogo N] [depth N]": budgets the clock of
+// the side to move, searches, waits for "stop" (or "ponderhit") after a pondering or
+// infinite search, and answers "bestmove" with the root line's first move and "ponder"
+// with its second when the line has one.
 static void cmd_go(char *rest) {
-    unknown_word(rest);
+    int n, clock_given = 0, depth_given = 0;
+    const char *text;
+    search_flags = 0;
+    moves_to_go = 0;
+    if (find_word(rest, "ponder")) search_flags = SEARCH_PONDER;
+    if (find_word(rest, "infinite")) search_flags |= SEARCH_INFINITE;
+    if (go_number(rest, "wtime", &n) && board.side == WHITE) {
+        time_left = n;
+        clock_given = 1;
+    }
+    if (go_number(rest, "btime", &n) && board.side == BLACK) {
+        time_left = n;
+        clock_given = 1;
+    }
+    if (go_number(rest, "movestogo", &n, &text)) {
+        moves_to_go = n;
+        std::printf("got %d from line %s\n", n, text);
+    }
+    if (go_number(rest, "depth", &n)) {
+        // a depth of 0 or less would run no iteration and answer no move
+        max_search_depth = n < 1 ? 1 : n > MAX_ITERATIONS ? MAX_ITERATIONS : n;
+        depth_given = 1;
+    }
+    // A fixed-depth request without a clock for the side to move is bound by its depth
+    // alone: budgeting from the kept clock (0 at start-up) would cut it short at the first
+    // clock check and present a shallow result as the answer.
+    depth_bound = depth_given && !clock_given;
+    if (!depth_bound) alloc_time();
+    think();
+    while (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) stop_think();
+    depth_bound = 0;
+    std::printf("bestmove %s ", lan_move(pv[0][0]));
+    if (root_pv_length > 1 && pv[0][1]) std::printf("ponder %s\n", lan_move(pv[0][1]));
+    else std::printf("\n");
 }
 
-static void cmd_hint(char *rest) {
-    unknown_word(rest);
+// "hint": a five-second search whose reports are the answer.
+static void cmd_hint(char *) {
+    start_time = gtime();
+    stop_time = stop_time_after(start_time, 5000);
+    search_flags = 0;
+    depth_bound = 0;
+    think();
 }
 
+// "think N": an N-second search whose reports are the answer (0 seconds without a number).
 static void cmd_think(char *rest) {
-    unknown_word(rest);
+    int seconds = 0;
+    read_number(rest, &seconds);
+    start_time = gtime();
+    stop_time = stop_time_after(start_time, static_cast<int64_t>(seconds) * 1000);
+    search_flags = 0;
+    depth_bound = 0;
+    think();
 }
 
-static void cmd_bench(char *rest) {
-    unknown_word(rest);
+static void cmd_bench(char *) {
+    benchmark();
 }
 
-static void cmd_stop(char *rest) {
-    unknown_word(rest);
-}
+// Outside a search "stop" and "ponderhit" have nothing to act on (during one, stop_think
+// reads them).
+static void cmd_stop(char *) {}
 
-static void cmd_ponderhit(char *rest) {
-    unknown_word(rest);
-}
+static void cmd_ponderhit(char *) {}
 
+// Reads one line while a search runs (or while "go" waits to reply): "stop" ends the search
+// (result 1) and clears the pondering and infinite flags, "ponderhit" turns pondering into a
+// timed search, "quit" ends the process; anything else is refused and the search goes on.
+// Only the start of the line is compared.
 int stop_think() {
+    readline(inputline, INPUT_SIZE, stdin);
+    if (strncasecmp(inputline, "stop", 4) == 0) {
+        search_flags &= ~(SEARCH_INFINITE | SEARCH_PONDER);
+        return 1;
+    }
+    if (strncasecmp(inputline, "ponderhit", 9) == 0) {
+        search_flags &= ~SEARCH_PONDER;
+        return 0;
+    }
+    if (strncasecmp(inputline, "quit", 4) == 0) {
+        std::printf("Quitting during think, bye\n");
+        std::exit(0);
+    }
+    std::printf("Unexpected command: %s\n", inputline);
     return 0;
 }
 

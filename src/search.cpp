@@ -1,0 +1,328 @@
+// search.cpp -- the searches: the root search, the alpha-beta search below it (PVS with
+// null move, internal iterative deepening, futility pruning and fractional extensions) and
+// the quiescence search, with the node bookkeeping they share.
+//
+// Writes nodes, pv, pv_length, root_pv_length, best_root_value, root_moves, search_stats,
+// the extend fields of know_stack, attack_tab (re-pointed after child searches), and through
+// the ordering and table routines the killers, history and the transposition table.
+
+#include <cassert>
+
+#include "quenox.h"
+
+int best_root_value;
+int root_pv_length;
+
+constexpr int MATE_THREAT_BOUND = -32567;     // a null-move result below it: mate threat
+constexpr int STATIC_CUT_MATERIAL = 2730;     // the static cut needs more material than this
+constexpr int MIDDLE_GAME_MATERIAL = 2729;    // futility margins and simplification above/below
+constexpr int POLL_MASK = 8191;               // clock and console every 8,192 nodes
+
+// The square of the side to move's king: the first entry of its list.
+static inline int king_square(int side) {
+    return board.plist[LIST_HEAD | make_code(side, KING)].n;
+}
+
+// A child search evaluated deeper plies and turned attack_tab to them; readers at this ply
+// (the evasion generator, the exchange evaluator of the ordering) need this ply's maps.
+static inline void point_attack_maps() {
+    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
+    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+}
+
+// Counts the node and empties its line.
+int init_node() {
+    nodes++;
+    pv_length[ply] = ply;
+    return 0;
+}
+
+// Makes line ply the move (already taken back) followed by the line the child left at
+// ply + 1. At the root it also remembers the line's length: pv_length[0] is emptied by the
+// next root search's init_node while pv[0] keeps its moves, and the entries beyond a line's
+// end are stale moves of other lines, so the reports and the ponder move read root_pv_length.
+int update_pv(int move) {
+    assert(ply + 1 < MAX_PLY);
+    int *line = pv[ply];
+    const int *child = pv[ply + 1];
+    int end = pv_length[ply + 1];
+    line[ply] = move;
+    for (int i = ply + 1; i < end; i++) line[i] = child[i];
+    pv_length[ply] = end;
+    if (ply == 0) root_pv_length = end;
+    return 0;
+}
+
+// Captures (queen promotions too) until the position is quiet, standing pat on the static
+// score; in check every evasion. Fail-soft upward; never below the alpha it receives except
+// for a mate. Leaves the position, ply and gameply as it found them.
+int q_search(int alpha, int beta) {
+    if ((nodes & POLL_MASK) == 0) checkup();
+    if (stop_search) return 0;
+    init_node();
+    if (ply > MAX_SEARCH_PLY) return evaluate();
+    if (repetition() == 1) return 0;
+
+    // stand pat
+    int value = evaluate();
+    if (value >= beta) return value;
+    if (value > alpha) alpha = value;
+
+    // the evaluation has just rebuilt the maps: the in-check test reads them
+    if (attack_tab[board.xside][king_square(board.side)]) {
+        generate_evasions();
+        if (know_stack[ply + 1].ms == know_stack[ply].ms) return ply - INF_SCORE;
+        order_moves(0);
+    } else {
+        generate_captures();
+        order_q();
+    }
+
+    for (int move = next_move(); move; move = next_move()) {
+        make_move(move);
+        if (in_check(board.xside)) {
+            unmake_move(move);
+            continue;
+        }
+        value = -q_search(-beta, -alpha);
+        unmake_move(move);
+        if (value > alpha) {
+            alpha = value;
+            if (value >= beta) return value;
+        }
+    }
+    return alpha;
+}
+
+// Generates this node's moves: all evasions in check, every pseudo-legal move otherwise.
+// Returns 1 when the evasion generator wrote exactly one move (legal or not).
+static int generate_node_moves(int incheck) {
+    if (!incheck) {
+        generate_moves();
+        return 0;
+    }
+    generate_evasions();
+    return know_stack[ply + 1].ms - know_stack[ply].ms == 1;
+}
+
+// The fail-soft principal-variation search below the root. depth is in quarter plies (3 or
+// less hands over to the quiescence search); do_null is 0 for the reply to a null move.
+// Leaves the position, ply and gameply as it found them; attack_tab is left at the deepest
+// ply evaluated. After stop_search is set the result means nothing and callers drop it.
+int search(int depth, int alpha, int beta, int do_null) {
+    int hash_move = 0, single_reply = 0, hash_flag = HASH_UPPER;
+    int value = -INF_SCORE, bestvalue = -INF_SCORE, best_move = 0;
+    int mate_threat = 0, moves_searched = 0, try_futility_cut = 0, futility_margin = 0;
+    int pv_node = beta - alpha > 1;
+    Knowledge *know = &know_stack[ply];
+
+    if ((nodes & POLL_MASK) == 0) checkup();
+    if (stop_search) return 0;
+
+    if (repetition() == 1) {
+        pv_length[ply] = ply;
+        return 0;
+    }
+
+    // horizon
+    if (depth <= 3 || ply > MAX_SEARCH_PLY) return q_search(alpha, beta);
+
+    init_node();
+
+    // transposition table
+    switch (probe_hash(depth, &alpha, &beta, &hash_move, &do_null)) {
+    case HASH_UPPER:
+    case HASH_EXACT:
+        return alpha;
+    case HASH_LOWER:
+        return beta;
+    default:
+        break;
+    }
+
+    int ev = evaluate();
+    int incheck = attack_tab[board.xside][king_square(board.side)];
+
+    // null move (depth above one ply) and static cut (exactly one ply left)
+    if (do_null && !incheck && know->pieces[board.side] && ev >= beta) {
+        if (depth > ONE_PLY) {
+            make_null_move();
+            // board.side is the opponent now: three and a half plies against three or more
+            // pieces, three plies otherwise
+            int r = know->pieces[board.side] > 2 ? 14 : 12;
+            int nv = -search(depth - r, -beta, -beta + 1, 0);
+            unmake_null_move();
+            if (nv >= beta) return nv;
+            if (nv < MATE_THREAT_BOUND) mate_threat = 1;
+            point_attack_maps();
+        } else if (depth == ONE_PLY) {
+            if (!pv_node && know->extend == 0 && know->material > STATIC_CUT_MATERIAL &&
+                ev - hung_value(board.side) >= beta)
+                return beta;
+        }
+    }
+
+    single_reply = generate_node_moves(incheck);
+    Move *list_end = know_stack[ply + 1].ms;
+
+    // internal iterative deepening: two plies shallower, at this same ply and position
+    if (hash_move == 0 && depth > 11 && pv_node) {
+        search_stats.iid_cnt++;
+        int v = search(depth - 2 * ONE_PLY, alpha, beta, 1);
+        if (v <= alpha) search(depth - 2 * ONE_PLY, -INF_SCORE, beta, 1);
+        point_attack_maps();
+        // NOTE: the shallower search regenerates this list in place, so normally it is still
+        // here (in the order its own picking left it). But when that search cuts off with its
+        // own null move it returns before regenerating, and the pass has moved the next ply's
+        // list start down onto this list: the subtree overwrote it and the list end now says
+        // it is empty. This node would then find no move and score a mate or a stalemate, so
+        // it generates its moves again in that case.
+        if (know_stack[ply + 1].ms != list_end) generate_node_moves(incheck);
+        hash_move = pv[ply][ply];
+    }
+
+    // futility set-up, only at null-window nodes near the horizon
+    if (depth <= 11 && !incheck && !pv_node) {
+        try_futility_cut = 1;
+        if (know->material > MIDDLE_GAME_MATERIAL) futility_margin = depth > 7 ? 300 : 150;
+        else futility_margin = depth > 7 ? 400 : 200;
+    }
+
+    order_moves(hash_move);
+
+    // move loop
+    for (int move = next_move(); move; move = next_move()) {
+        int givescheck = isa_check(move);
+        make_move(move);
+        if (in_check(board.xside)) {
+            unmake_move(move);
+            if (stop_search) return bestvalue;
+            continue;
+        }
+        moves_searched++;
+
+        // extensions; the mover is board.xside now and know is still this node's record
+        int ext = 0;
+        if (givescheck) {
+            ext = ONE_PLY;
+            search_stats.check++;
+        }
+        if (mate_threat) {
+            ext += 3;
+            search_stats.mthreat++;
+        }
+        if (move & PROMO_QUEEN) {
+            ext += 3;
+            search_stats.prom++;
+        }
+        if ((move & PAWN_MOVE) && pawn_rank[board.xside][move_to(move)] == 6) {
+            ext += 3;
+            search_stats.pawn7++;
+        }
+        if (single_reply) {
+            ext += 3;
+            search_stats.single++;
+        }
+        if (know_stack[ply].material <= MIDDLE_GAME_MATERIAL && (move & CAPTURE) &&
+            know->pieces[0] + know->pieces[1] == 1 && piece_value[know->undo.capture] > 100) {
+            ext += ONE_PLY;
+            search_stats.simple++;
+        }
+        if (ext > ONE_PLY) ext = ONE_PLY;
+        know_stack[ply].extend = ext;
+
+        // futility: a quiet move that cannot lift the score to alpha
+        if (try_futility_cut && ext == 0 && !(move & (PROMO_MASK | CAPTURE)) &&
+            alpha - futility_margin > ev) {
+            unmake_move(move);
+            continue;
+        }
+
+        // principal-variation search: full window first, then null windows
+        int d = depth + ext - ONE_PLY;
+        if (moves_searched == 1) {
+            value = -search(d, -beta, -alpha, 1);
+        } else {
+            value = -search(d, -alpha - 1, -alpha, 1);
+            if (value > alpha && value < beta) value = -search(d, -beta, -alpha, 1);
+        }
+        unmake_move(move);
+        if (stop_search) return bestvalue;
+
+        if (value > bestvalue) {
+            bestvalue = value;
+            best_move = move;
+            if (value > alpha) {
+                alpha = value;
+                update_pv(move);
+                hash_flag = HASH_EXACT;
+                if (bestvalue >= beta) {
+                    update_ordering(best_move, depth, bestvalue);
+                    store_hash(depth, bestvalue, HASH_LOWER, best_move);
+                    return bestvalue;
+                }
+            }
+        }
+    }
+
+    // no legal move: mated or stalemate; nothing is stored
+    if (moves_searched == 0) return incheck ? ply - INF_SCORE : 0;
+
+    store_hash(depth, bestvalue, hash_flag, hash_flag == HASH_EXACT ? best_move : 0);
+    return bestvalue;
+}
+
+// Searches every legal root move with the window (alpha, beta), the first with the full
+// window and the rest with null windows and a re-search; no table, no pruning, no killers.
+// Returns best_root_value. Prints each new best move from the third iteration on.
+int root_search(int depth, int alpha, int beta) {
+    best_root_value = -INF_SCORE;
+    root_moves = 0;
+    int value = -INF_SCORE;
+    const int side = board.side, xside = board.xside;
+
+    init_node();
+    evaluate();  // the score is not used: the ordering reads the maps and counts it builds
+    generate_moves();
+    order_moves(pv[0][0]);
+
+    for (int move = next_move(); move; move = next_move()) {
+        make_move(move);
+        if (in_check(side)) {
+            unmake_move(move);
+            if (stop_search) return best_root_value;
+            continue;
+        }
+        root_moves++;
+
+        // a checking move is searched one ply deeper; the node at ply 1 is told so
+        int ext = in_check(xside) ? ONE_PLY : 0;
+        know_stack[ply].extend = ext;
+
+        int d = depth + ext - ONE_PLY;
+        if (root_moves == 1) {
+            value = -search(d, -beta, -alpha, 1);
+        } else {
+            value = -search(d, -alpha - 1, -alpha, 1);
+            if (value > alpha && value < beta && !stop_search)
+                value = -search(d, -beta, -alpha, 1);
+        }
+        unmake_move(move);
+        if (stop_search) return best_root_value;  // the interrupted move's value is dropped
+
+        if (value > best_root_value) {
+            best_root_value = value;
+            if (value > alpha) {
+                alpha = value;
+                if (idepth > 2 && move != pv[0][0]) {
+                    update_pv(move);
+                    show_pv(best_root_value);
+                } else {
+                    update_pv(move);
+                }
+                if (value >= beta) return best_root_value;
+            }
+        }
+    }
+    return best_root_value;
+}
