@@ -1,0 +1,381 @@
+// End-to-end tests of searching, as a front end drives the engine: "go" with clocks and
+// depths, infinite and pondering searches with "stop" and "ponderhit", lines during a
+// search, the ways a search ends the process, mates, positions without a move, the "Hash"
+// option, "think", "bench", and a whole game against itself. Every move the engine names
+// (best move, ponder move, principal variations) is checked for legality with the engine's
+// own generator and legality test, run in this process.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+#include "quenox.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+Lines words_of(const std::string &line) {
+    std::istringstream in(line);
+    Lines out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// The legal moves (text) after playing moves from fen, by the engine's own generator and
+// legality test; an illegal move on the way gives an empty list and a failure.
+Lines legal_moves(const std::string &fen, const Lines &moves) {
+    static int ready = 0;
+    if (!ready) {
+        init_quenox();
+        ready = 1;
+    }
+    Lines legal;
+    if (set_position(fen.c_str()) != 0) {
+        ADD_FAILURE() << "bad test position " << fen;
+        return legal;
+    }
+    auto list = [&legal]() {
+        legal.clear();
+        ply = 0;
+        know_stack[0].ms = &move_stack[0];
+        generate_moves();
+        for (Move *m = know_stack[0].ms; m < know_stack[1].ms; m++) {
+            make_move(m->move);
+            if (!in_check(board.xside)) legal.push_back(lan_move(m->move));
+            unmake_move(m->move);
+        }
+    };
+    for (const std::string &text : moves) {
+        list();
+        if (std::find(legal.begin(), legal.end(), text) == legal.end()) {
+            ADD_FAILURE() << "illegal move " << text;
+            return Lines{};
+        }
+        ply = 0;
+        make_move(parse_move(text.c_str()));
+    }
+    list();
+    return legal;
+}
+
+bool is_legal_line(const std::string &fen, const Lines &before, const Lines &line) {
+    Lines path = before;
+    for (const std::string &m : line) {
+        Lines legal = legal_moves(fen, path);
+        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
+        path.push_back(m);
+    }
+    return true;
+}
+
+struct Reply {
+    std::string best, ponder;  // ponder empty when none was given
+    Lines infos;               // "info depth" lines
+};
+
+// Checks the lines of one search up to its "bestmove" line: every "info" line in one of its
+// two forms with a legal line, the "bestmove" line exact in form, the moves legal.
+Reply check_search(const Lines &lines, const std::string &fen, const Lines &moves) {
+    Reply r;
+    if (lines.empty() || lines.back().compare(0, 9, "bestmove ") != 0) {
+        ADD_FAILURE() << "no bestmove line";
+        return r;
+    }
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        const std::string &l = lines[i];
+        Lines w = words_of(l);
+        if (l.compare(0, 11, "info nodes ") == 0) {
+            EXPECT_EQ(w.size(), 5u) << l;
+            EXPECT_EQ(w[3], "nps") << l;
+            continue;
+        }
+        if (l.compare(0, 11, "info depth ") != 0) continue;  // e.g. "got ... from line ..."
+        r.infos.push_back(l);
+        ASSERT_GE(w.size(), 11u) << l;
+        EXPECT_EQ(w[3], "score") << l;
+        EXPECT_TRUE(w[4] == "cp" || w[4] == "mate") << l;
+        EXPECT_EQ(w[6], "time") << l;
+        EXPECT_EQ(w[8], "nodes") << l;
+        EXPECT_EQ(w[9].find_first_not_of("0123456789"), std::string::npos) << l;
+        EXPECT_EQ(w[10], "pv") << l;
+        EXPECT_EQ(l.substr(l.size() - 1), " ") << "every pv line ends in a blank: " << l;
+        size_t pv_at = l.find(" pv ");
+        ASSERT_NE(pv_at, std::string::npos) << l;
+        Lines line = words_of(l.substr(pv_at + 4));
+        EXPECT_TRUE(is_legal_line(fen, moves, line)) << "a line that does not follow: " << l;
+    }
+    const std::string &b = lines.back();
+    Lines w = words_of(b);
+    EXPECT_TRUE(w.size() == 2 || (w.size() == 4 && w[2] == "ponder")) << b;
+    if (w.size() >= 2) r.best = w[1];
+    if (w.size() == 4) r.ponder = w[3];
+    EXPECT_EQ(b, "bestmove " + r.best + " " + (r.ponder.empty() ? "" : "ponder " + r.ponder));
+    if (r.best != "a1a1") {
+        Lines legal = legal_moves(fen, moves);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end())
+            << "illegal best move " << r.best;
+        if (!r.ponder.empty())
+            EXPECT_TRUE(is_legal_line(fen, moves, { r.best, r.ponder }))
+                << "illegal ponder move " << r.ponder;
+    }
+    return r;
+}
+
+std::string position_command(const Lines &moves) {
+    std::string cmd = "position startpos";
+    if (!moves.empty()) cmd += " moves";
+    for (const std::string &m : moves) cmd += " " + m;
+    return cmd;
+}
+
+void start_uci(EngineProcess &e) {
+    e.send("uci");
+    e.read_until("uciok");
+}
+
+}  // namespace
+
+TEST(Search, FrontEndDialogue) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("isready");
+    EXPECT_EQ(e.read_until("readyok"), Lines{ "readyok" });
+    EXPECT_EQ(e.command("ucinewgame"), Lines{});
+    EXPECT_EQ(e.command("position startpos moves e2e4 e7e5"), Lines{});
+    e.send("go wtime 2000 btime 2000 movestogo 20");
+    Lines lines = e.read_until_prefix("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "got 20 from line 20");
+    Reply r = check_search(lines, START, { "e2e4", "e7e5" });
+    EXPECT_FALSE(r.best.empty());
+    // the position is unchanged by "go": the same search can be asked again
+    e.send("go depth 3");
+    check_search(e.read_until_prefix("bestmove"), START, { "e2e4", "e7e5" });
+}
+
+TEST(Search, DepthWithoutClockIsBoundByTheDepthAlone) {
+    EngineProcess e;
+    start_uci(e);
+    // the kept clock is 0 at start-up: a budget from it would stop at the first clock check
+    e.send("go depth 6");
+    Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 6 ");
+    // the depth stays in force for a timed search
+    e.send("go depth 3");
+    e.read_until_prefix("bestmove");
+    e.send("go wtime 60000 btime 60000");
+    r = check_search(e.read_until_prefix("bestmove"), START, {});
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 3 ");
+}
+
+TEST(Search, InfiniteUntilStopRefusingOtherLines) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go infinite");
+    e.read_until_prefix("info depth 3");
+    e.send("isready");
+    Lines lines = e.read_until_prefix("Unexpected command");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Unexpected command: isready");
+    for (const std::string &l : lines) EXPECT_NE(l, "readyok");
+    e.send("stop");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+    e.send("isready");
+    EXPECT_EQ(e.read_until("readyok").back(), "readyok") << "back at the command loop";
+}
+
+TEST(Search, FinishedInfiniteSearchWaitsForStop) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go depth 2 infinite");
+    e.send("isready");
+    EXPECT_EQ(e.read_until_prefix("Unexpected command").back(), "Unexpected command: isready");
+    EXPECT_EQ(e.read_for(200).find("bestmove"), std::string::npos) << "no reply before stop";
+    e.send("stop");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+}
+
+TEST(Search, PonderhitThenStop) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("position startpos moves d2d4");
+    e.send("go ponder wtime 600000 btime 600000");
+    e.read_until_prefix("info depth 3");
+    e.send("ponderhit");
+    e.send("isready");  // answered only after ponderhit was read
+    EXPECT_EQ(e.read_until_prefix("Unexpected command").back(), "Unexpected command: isready");
+    e.send("stop");
+    check_search(e.read_until_prefix("bestmove"), START, { "d2d4" });
+}
+
+TEST(Search, PonderhitHandsTheSearchToTheClock) {
+    EngineProcess e;
+    start_uci(e);
+    // a budget of 25 ms, long past when ponderhit comes: the search then ends by itself
+    e.send("go ponder wtime 1000 btime 1000");
+    e.read_until_prefix("info depth 3");
+    e.send("ponderhit");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+}
+
+TEST(Search, PonderThenStopAnswersAtOnce) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go ponder");
+    e.read_until_prefix("info depth 3");
+    e.send("stop");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+}
+
+TEST(Search, QuitDuringASearchEndsWithStatusZero) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go infinite");
+    e.read_until_prefix("info depth 3");
+    e.send("quit");
+    EXPECT_EQ(e.read_until_prefix("Quitting").back(), "Quitting during think, bye");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(Search, ClosedInputDuringASearchEndsWithStatusOne) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go infinite");
+    e.read_until_prefix("info depth 3");
+    e.close_input();
+    EXPECT_EQ(e.wait_exit(), 1);
+}
+
+TEST(Search, MatesAreReportedInMoves) {
+    struct Case {
+        const char *fen, *score, *best;
+    };
+    const Case cases[] = {
+        { "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "mate 1", "bestmove a1a8 " },
+        { "7k/8/6K1/8/8/8/8/R7 b - - 0 1", "mate -1", "bestmove h8g8 ponder a1a8" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        EngineProcess e;
+        start_uci(e);
+        e.send(std::string("position fen ") + c.fen);
+        e.send("go depth 3");
+        Lines lines = e.read_until_prefix("bestmove");
+        Reply r = check_search(lines, c.fen, {});
+        ASSERT_FALSE(r.infos.empty());
+        EXPECT_NE(r.infos.back().find(std::string(" score ") + c.score + " time "), std::string::npos)
+            << r.infos.back();
+        EXPECT_EQ(lines.back(), c.best);
+    }
+}
+
+TEST(Search, NoLegalMoveAnswersA1a1) {
+    for (const char *setup : { "position startpos moves f2f3 e7e5 g2g4 d8h4",
+                               "position fen k7/2Q5/1K6/8/8/8/8/8 b - - 0 1" }) {
+        SCOPED_TRACE(setup);
+        EngineProcess e;
+        start_uci(e);
+        e.send(setup);
+        e.send("go depth 3");
+        EXPECT_EQ(e.read_until_prefix("bestmove").back(), "bestmove a1a1 ");
+    }
+}
+
+TEST(Search, NumbersOutOfRangeAndKeywordsWithoutNumbers) {
+    EngineProcess e;
+    start_uci(e);
+    // a clock below the 32-bit range: clamped, and the spent budget must not wrap into a stop
+    // time in the far future, so the search ends at its first clock check
+    e.send("go wtime -99999999999999 btime 5");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+    // keywords that end the line are ignored ("go" alone then budgets the kept clock)
+    e.send("go btime 100 depth");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+    e.send("go depth 0");  // counts as 1
+    Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
+    EXPECT_NE(r.best, "a1a1");
+}
+
+TEST(Search, HashOption) {
+    EngineProcess e;
+    struct Case {
+        const char *line;
+        Lines reply;
+    };
+    const Case cases[] = {
+        { "setoption name Hash value 1", { "setting hash size to 16" } },
+        { "setoption name Hash value 0", { "setting hash size to 4" } },
+        { "setoption name hash value 3", { "setting hash size to 4" } },
+        { "setoption name Hash value -7", { "setting hash size to 4" } },
+        { "setoption name HASH VALUE 300", { "setting hash size to 256" } },
+        { "setoption name Hash value 99999999999999999999", { "setting hash size to 256" } },
+        { "setoption name Hash value 64", { "setting hash size to 64" } },
+        { "setoption name Ponder value false", { "unsupported option: Ponder value false" } },
+        { "setoption name Hash", {} },
+        { "setoption name Hash value", {} },
+        { "setoption value Hash", {} },
+        { "setoption", {} },
+    };
+    for (const Case &c : cases) EXPECT_EQ(e.command(c.line), c.reply) << c.line;
+    e.send("go depth 3");
+    check_search(e.read_until_prefix("bestmove"), START, {});
+}
+
+TEST(Search, ConsoleThinkAndBench) {
+    EngineProcess e;
+    // console mode: a depth-bound "go" prints no budget lines
+    e.send("go depth 2");
+    Lines lines = e.read_until_prefix("bestmove");
+    for (const std::string &l : lines) EXPECT_NE(l.compare(0, 9, "cur_time:"), 0) << l;
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[lines.size() - 4].substr(0, 6), "Time: ");
+
+    // "think" without a number: a search of 0 seconds, reports but no best move
+    e.send("think");
+    lines = e.read_until_prefix("max hist: ");
+    for (const std::string &l : lines) EXPECT_NE(l.compare(0, 8, "bestmove"), 0) << l;
+
+    // "bench" at the depth of the last "go depth": two iterations per position
+    e.send("bench");
+    lines = e.read_until_prefix("  nps: ");
+    Lines positions;
+    for (const std::string &l : lines)
+        if (l.compare(0, 11, "position   ") == 0) positions.push_back(l.substr(11));
+    ASSERT_EQ(positions.size(), 10u);
+    EXPECT_EQ(positions[0], START);
+    EXPECT_EQ(positions[9], "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "Averages: ");
+    EXPECT_EQ(lines[lines.size() - 2], "  depth: 3.00 ");
+}
+
+TEST(Search, SelfPlayGame) {
+    EngineProcess e;
+    start_uci(e);
+    EXPECT_EQ(e.command("ucinewgame"), Lines{});
+    Lines moves;
+    const int max_plies = 80;
+    int clock = 1000;
+    for (int p = 0; p < max_plies; p++) {
+        e.send(position_command(moves));
+        e.send("go wtime " + std::to_string(clock) + " btime " + std::to_string(clock));
+        Reply r = check_search(e.read_until_prefix("bestmove"), START, moves);
+        if (testing::Test::HasFailure()) return;
+        if (r.best == "a1a1") {
+            EXPECT_TRUE(legal_moves(START, moves).empty()) << "a1a1 with legal moves";
+            break;
+        }
+        moves.push_back(r.best);
+    }
+    EXPECT_GE(moves.size(), 1u);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}

@@ -1,0 +1,56 @@
+// search_helpers.h -- set-up shared by the tests that run searches in-process.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "fixtures.h"
+
+// The searches poll standard input every 8,192 nodes, and a closed input (or an empty file,
+// which reads as closed) ends the process as the engine must. A pipe that nobody writes to
+// keeps them searching undisturbed.
+inline void hold_input() {
+    static int held = 0;
+    if (held) return;
+    int p[2];
+    if (pipe(p) == 0 && dup2(p[0], STDIN_FILENO) >= 0) held = 1;  // p[1] stays open
+}
+
+// What a fresh process starts with: the start-up table, no killers; and no clock bound.
+inline void fresh_search_state() {
+    hold_input();
+    if (hash_entries != 0x40000) {
+        std::free(tt);
+        init_hash();
+    }
+    clear_hash();
+    for (Knowledge &k : know_stack) k.killer1 = k.killer2 = k.mate_killer = 0;
+    depth_bound = 1;
+    search_flags = 0;
+    game_flags = 0;
+}
+
+// Sets fen up as a node at ply at_ply, as a search reaches it: counters and tables reset
+// (init_search), the ply's list at the bottom of the stack and its material total set, and
+// the move into it not extended.
+inline void prepare_node(const char *fen, int at_ply = 0) {
+    setup_position(fen);
+    init_search();
+    ply = at_ply;
+    know_stack[at_ply].ms = &move_stack[0];
+    know_stack[at_ply].material = board_material();
+    know_stack[at_ply].extend = 0;
+}
+
+// Plays moves (text) as the "position" command does, each at ply 0; ply is 0 afterwards.
+inline void play(std::initializer_list<const char *> moves) {
+    for (const char *text : moves) {
+        ply = 0;
+        know_stack[0].ms = &move_stack[0];
+        int m = parse_move(text);
+        ASSERT_NE(m, 0) << text;
+        make_move(m);
+    }
+    ply = 0;
+}
