@@ -346,6 +346,9 @@ int hung_value(int side);                        // centipawns side has en prise
 int generate_moves();
 int generate_captures();
 int generate_evasions();
+// 1 when board.enpassant is a board square on the rank a double step passes, empty, with an
+// enemy pawn behind it: the only field on which the generators write an en-passant capture.
+int ep_square_valid();
 
 // see.cpp -- static exchange evaluation
 extern const std::array<uint8, 256> smallest_attacker;  // value of the cheapest attacker
@@ -363,6 +366,28 @@ extern int valueEnd[2];                          // endgame score of each colour
 extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
 extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
 extern const int piece_attack[8];                // attack-byte kind bit by piece type
+// The evaluation's tables, declared here so that the tests can read them. Square tables are
+// [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
+typedef std::array<std::array<int, 128>, 2> SquareTable;
+extern const SquareTable knight_tab;             // placement, both phases
+extern const SquareTable bishop_tab;             // placement, both phases
+extern const SquareTable rook_tab;               // placement, both phases
+extern const SquareTable queen_tab;              // placement, both phases
+extern const SquareTable king_tab;               // opening placement; black b8 is 4, not 5
+extern const SquareTable king_end_tab;           // endgame placement
+extern const SquareTable outposts;               // knight defended by an own pawn
+extern const int bishop_mob[16];                 // by empty squares reached
+extern const int rook_mob[16];                   // by empty squares reached
+extern const SquareTable pawn_tab;               // pawn opening placement, kings on one wing
+extern const SquareTable kingstorm_tab;          // own king a-d, enemy king f-h
+extern const SquareTable queenstorm_tab;         // own king f-h, enemy king a-d
+extern const SquareTable pawn_end_tab;           // pawn endgame placement, by rank
+extern const int pawn_advance[2][8];             // passed-pawn base by colour and rank index
+extern const std::array<std::array<int, OFFBOARD + 1>, 2> king_shield_value;  // by content
+extern const SquareTable king_exposed;           // base king threat by square
+extern const int king_pawnshield_threat[9];      // by own pawns on a file (up to 8)
+extern const int8 attack_pattern[32];            // threat by enemy kinds near the king
+extern const int development_penalty[12];        // by twice the undeveloped count
 int init_eval();
 int evaluate();                                  // centipawns, side to move's view
 void pawns_eval();

@@ -1,0 +1,561 @@
+// eval.cpp -- the static evaluation: a tapered score (opening and endgame accumulators blended
+// by the material left), the per-ply attack maps, the pawn-file summaries and every table the
+// terms read.
+//
+// Writes valueOpen, valueEnd, pawn_file, backward_pawn, attack_tab (pointed at the current
+// ply), allattack_tab[ply], and know_stack[ply].pawns/knights/bishops/rooks/queens/pieces and
+// king_threat.
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "quenox.h"
+
+// ---- tables ---------------------------------------------------------------------------------
+// Piece-square tables are typed in as a player reads a diagram: White's values, rank 8 on the
+// first row. The builder lays them out on the 0x88 board (0 on the off-board columns) and
+// mirrors them top to bottom for Black, so only one half is ever typed and the halves cannot
+// drift apart.
+
+typedef int PrintedTable[8][8];  // [row][file], row 0 is rank 8
+
+static constexpr SquareTable build_square_table(const PrintedTable &printed) {
+    SquareTable t{};
+    for (int rank = 0; rank < 8; rank++)
+        for (int file = 0; file < 8; file++) {
+            int s = rank * 16 + file;
+            t[WHITE][s] = printed[7 - rank][file];
+            t[BLACK][s ^ 0x70] = printed[7 - rank][file];  // s ^ 0x70 flips the rank
+        }
+    return t;
+}
+
+constexpr PrintedTable knight_printed = {
+    { -20, -15, -10, -10, -10, -10, -15, -20 },
+    { -15,  -5,   2,   2,   2,   0,  -5, -15 },
+    { -10,   0,   8,   8,   8,   8,   0, -10 },
+    { -10,   0,   6,  10,  10,   6,   0, -10 },
+    { -10,   0,   6,  10,  10,   6,   0, -10 },
+    { -10,   0,   5,   5,   5,   5,   0, -10 },
+    { -15,  -5,   0,   2,   2,   0,  -2, -15 },
+    { -20, -15, -10, -10, -10, -10, -15, -20 },
+};
+constexpr SquareTable knight_tab = build_square_table(knight_printed);
+
+constexpr PrintedTable bishop_printed = {
+    {   0,   2,   0,   0,   0,   0,   2,   0 },
+    {   0,   4,   3,   2,   2,   3,   4,   0 },
+    {   2,   5,   8,   8,   8,   8,   5,   2 },
+    {   2,   8,   8,  12,  12,   8,   8,   2 },
+    {   2,   6,   8,  10,  10,   8,   6,   2 },
+    {   2,   4,   8,   6,   6,   8,   4,   2 },
+    {   0,   7,   2,   2,   2,   2,   7,   0 },
+    {   2,  -1,  -2,  -5,  -5,  -2,  -1,   2 },
+};
+constexpr SquareTable bishop_tab = build_square_table(bishop_printed);
+
+constexpr PrintedTable rook_printed = {
+    {   4,   6,   8,  10,  10,   8,   6,   4 },
+    {   8,  10,  12,  14,  14,  12,  10,   8 },
+    {   4,   6,   8,  10,  10,   8,   6,   6 },
+    {  -1,   1,   3,   5,   5,   3,   1,  -1 },
+    {  -1,   1,   3,   5,   5,   3,   1,  -1 },
+    {  -1,   1,   3,   5,   5,   3,   1,  -1 },
+    {  -1,   1,   3,   5,   5,   3,   1,  -1 },
+    {  -1,   1,   3,   5,   5,   3,   1,  -1 },
+};
+constexpr SquareTable rook_tab = build_square_table(rook_printed);
+
+constexpr PrintedTable queen_printed = {
+    {  -2,   1,   2,   3,   3,   2,   1,  -2 },
+    {   2,   4,   8,  12,  12,   8,   4,   2 },
+    {   1,   4,   6,  12,  12,   6,   4,   1 },
+    {   1,   3,   6,  10,  10,   6,   3,   1 },
+    {   0,   2,   4,   8,   8,   4,   2,   0 },
+    {   0,   1,   4,   4,   4,   4,   1,   0 },
+    {  -2,   0,   2,   3,   3,   2,   0,  -2 },
+    {  -5,  -4,  -3,   0,   0,  -3,  -4,  -5 },
+};
+constexpr SquareTable queen_tab = build_square_table(queen_printed);
+
+constexpr PrintedTable king_printed = {
+    { -20, -20, -20, -20, -20, -20, -20, -20 },
+    { -20, -20, -20, -20, -20, -20, -20, -20 },
+    { -20, -20, -20, -20, -20, -20, -20, -20 },
+    { -20, -20, -20, -20, -20, -20, -20, -20 },
+    { -20, -20, -20, -20, -20, -20, -20, -20 },
+    { -10, -10, -10, -10, -10, -10, -10, -10 },
+    {  -1,   0, -10, -10, -10, -10,   0,  -1 },
+    {   3,   5,   4,  -5,  -5,  -2,   4,   2 },
+};
+// NOTE: the one deliberate asymmetry of the evaluation: a black king on b8 is worth 4, where
+// the mirror of White's b1 gives 5. The search's node counts depend on it, so it stays.
+static constexpr SquareTable build_king_tab() {
+    SquareTable t = build_square_table(king_printed);
+    t[BLACK][B8] = 4;
+    return t;
+}
+constexpr SquareTable king_tab = build_king_tab();
+static_assert(king_tab[WHITE][B1] == 5 && king_tab[BLACK][B8] == 4 && king_tab[BLACK][G8] == 4,
+              "only b8 breaks the mirror of the opening king table");
+
+constexpr PrintedTable king_end_printed = {
+    { -20, -15, -10, -10, -10, -10, -15, -20 },
+    { -15,  -5,   0,   0,   0,   0,  -5, -11 },
+    { -15,   0,   5,   5,   5,   5,   0, -15 },
+    {  -8,   0,   5,  12,  12,   5,   0,  -8 },
+    {  -8,   0,   5,  12,  12,   5,   0,  -8 },
+    { -15,   0,   5,   5,   5,   5,   0, -15 },
+    { -15,  -5,   0,   0,   0,   0,  -5, -11 },
+    { -20, -15, -10, -10, -10, -10, -15, -20 },
+};
+constexpr SquareTable king_end_tab = build_square_table(king_end_printed);
+
+constexpr PrintedTable outposts_printed = {
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   6,  10,  10,   6,   0,   0 },
+    {   0,   0,  10,  18,  18,  10,   0,   0 },
+    {   0,   0,  10,  18,  18,  10,   0,   0 },
+    {   0,   0,   0,   8,   8,   0,   0,   0 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+};
+constexpr SquareTable outposts = build_square_table(outposts_printed);
+
+// Mobility by the number of empty squares reached; a bishop reaches at most 13 and a rook 14.
+constexpr int bishop_mob[16] = { -15, -5, 0, 5, 10, 15, 20, 24, 28, 32, 36, 38, 40, 42, 44, 46 };
+constexpr int rook_mob[16] = { -15, -5, -2, 0, 3, 6, 9, 12, 15, 18, 20, 22, 24, 25, 26, 27 };
+
+// Pawns' opening placement: pawn_tab when the kings share a wing (or one is on the e-file);
+// on opposite wings the colour whose king is on the queen side uses kingstorm_tab (pushing
+// the pawns facing the enemy king pays, the ones sheltering its own king should stay) and the
+// other colour queenstorm_tab.
+constexpr PrintedTable pawn_printed = {
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   2,   5,   7,  10,  10,   7,   5,   2 },
+    {   0,   3,   5,   8,   8,   5,   3,   0 },
+    {  -1,   2,   4,   8,   8,   4,   2,  -1 },
+    {  -3,   1,   9,  15,  15,   9,   1,  -3 },
+    {  -4,  -1,   1,   0,   0,   1,  -1,  -4 },
+    {  -4,  -2,  -2, -10, -10,  -2,  -2,  -4 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+};
+constexpr SquareTable pawn_tab = build_square_table(pawn_printed);
+
+constexpr PrintedTable kingstorm_printed = {
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   0,   0,   0,   5,   0,   0 },
+    {   0,   0,   0,   4,  10,  -3,  -3,  -3 },
+    {   4,   4,   4,  10,   6,  -6,  -6,  -6 },
+    {   8,   8,   8,   6,   0,  -9,  -9,  -9 },
+    {  10,  10,  10,   0,   0, -12, -12, -12 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+};
+constexpr SquareTable kingstorm_tab = build_square_table(kingstorm_printed);
+
+constexpr PrintedTable queenstorm_printed = {
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {   0,   0,   5,   0,   0,   0,   0,   0 },
+    {  -3,  -3,  -3,  10,   4,   0,   0,   0 },
+    {  -6,  -6,  -6,   6,  10,   4,   4,   4 },
+    {  -9,  -9,  -9,   0,   6,   8,   8,   8 },
+    { -12, -12, -12,   0,   0,   9,  10,  10 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+};
+constexpr SquareTable queenstorm_tab = build_square_table(queenstorm_printed);
+
+// Pawns' endgame placement depends on the rank only: the further up, the better.
+constexpr PrintedTable pawn_end_printed = {
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {  12,  12,  12,  12,  12,  12,  12,  12 },
+    {   8,   8,   8,   8,   8,   8,   8,   8 },
+    {   4,   4,   4,   4,   4,   4,   4,   4 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+    {  -4,  -4,  -4,  -4,  -4,  -4,  -4,  -4 },
+    {  -8,  -8,  -8,  -8,  -8,  -8,  -8,  -8 },
+    {   0,   0,   0,   0,   0,   0,   0,   0 },
+};
+constexpr SquareTable pawn_end_tab = build_square_table(pawn_end_printed);
+
+// Passed-pawn base value by colour and rank index (rank 1 = index 0).
+constexpr int pawn_advance[2][8] = {
+    { 0, 5, 10, 20, 35, 55, 90, 0 },
+    { 0, 90, 55, 35, 20, 10, 5, 0 },
+};
+
+// Shelter worth of a square in front of the king, by its content. Indexed by any content a
+// square can hold, OFFBOARD (32) included, since the squares two ranks ahead of a king on
+// its seventh or eighth rank lie beyond the board.
+static constexpr std::array<std::array<int, OFFBOARD + 1>, 2> build_king_shield_value() {
+    std::array<std::array<int, OFFBOARD + 1>, 2> t{};
+    for (int c = WHITE; c <= BLACK; c++) {
+        t[c][make_code(c, PAWN)] = 18;
+        t[c][make_code(c, KNIGHT)] = 2;
+        t[c][make_code(c, BISHOP)] = 6;
+    }
+    return t;
+}
+constexpr std::array<std::array<int, OFFBOARD + 1>, 2> king_shield_value = build_king_shield_value();
+static_assert(king_shield_value[WHITE][OFFBOARD] == 0 && king_shield_value[BLACK][EMPTY] == 0 &&
+              king_shield_value[BLACK][make_code(WHITE, PAWN)] == 0,
+              "only the colour's own pawns, knights and bishops shelter its king");
+
+// Base threat by king square: a king that has left its first rank is exposed.
+constexpr PrintedTable king_exposed_printed = {
+    {   3,   3,   3,   3,   3,   3,   3,   3 },
+    {   3,   3,   3,   3,   3,   3,   3,   3 },
+    {   3,   3,   3,   3,   3,   3,   3,   3 },
+    {   3,   3,   3,   3,   3,   3,   3,   3 },
+    {   3,   3,   3,   3,   3,   3,   3,   3 },
+    {   2,   2,   2,   2,   2,   2,   2,   2 },
+    {   1,   1,   1,   1,   1,   1,   1,   1 },
+    {   1,   0,   0,   0,   0,   0,   0,   1 },
+};
+constexpr SquareTable king_exposed = build_square_table(king_exposed_printed);
+
+// Threat by the number of own pawns on a file next to or under the king. A position text can
+// put pawns on the first and last ranks, so a file can hold 8 pawns of one colour.
+constexpr int king_pawnshield_threat[9] = { 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+
+// Threat by the set of enemy piece kinds bearing on the king's zone. Index bits: 1 pawn,
+// 2 knight or bishop, 4 rook, 8 queen, 16 king (the attack byte's kind bits shifted right 3).
+constexpr int8 attack_pattern[32] = {
+    0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 2, 2, 2, 3, 3, 3,
+    0, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3,
+};
+
+// Development by a count that grows in steps of 2, so only the even entries are read.
+constexpr int development_penalty[12] = { 0, 6, 10, 14, 21, 29, 41, 54, 65, 80, 100, 120 };
+
+// Attack-byte kind bit by piece type (layout beside allattack_tab in quenox.h).
+constexpr int piece_attack[8] = { 0, 8, 16, 16, 32, 64, 128, 0 };
+static_assert(piece_attack[PAWN] == 8 && piece_attack[KING] == 128, "attack-byte kind bits");
+
+// ---- evaluation state -----------------------------------------------------------------------
+
+int valueOpen[2];
+int valueEnd[2];
+int16 pawn_file[2][10];
+int16 backward_pawn[2][10];
+
+static Knowledge *know;   // know_stack[ply] of the evaluation running
+static int king_threat[2];  // threat counts of the latest evaluation above 2730 material
+
+// Material total at or below which only the endgame score counts and the opening-only terms
+// (king safety, development) are skipped; 8460 is the full set of 32 pieces.
+constexpr int ENDGAME_MATERIAL = 2730;
+constexpr int START_MATERIAL = 8460;
+
+// ---- helpers --------------------------------------------------------------------------------
+
+static inline int king_square(int colour) {
+    return board.plist[LIST_HEAD | make_code(colour, KING)].n;
+}
+
+// One attack of a piece of kind bit `bit` on s: set the kind, then count it. NOTE: 8-bit
+// arithmetic on purpose; an eighth attacker of one colour carries into the pawn bit.
+static inline void mark(uint8 *map, int s, int bit) {
+    map[s] = static_cast<uint8>((map[s] | bit) + 1);
+}
+
+// Marks a slider's rays from s: every empty square and then the first square that is not
+// empty (own piece, enemy piece or the edge). Returns the empty squares passed.
+static inline int mark_rays(uint8 *map, int s, const int *vec, int bit) {
+    const uint8 *sq = board.square;
+    int n = 0;
+    for (; *vec; vec++) {
+        int t = s + *vec;
+        while (sq[t] == EMPTY) {
+            mark(map, t, bit);
+            n++;
+            t += *vec;
+        }
+        mark(map, t, bit);
+    }
+    return n;
+}
+
+// ---- public routines ------------------------------------------------------------------------
+
+// Prepares one evaluation at the current ply: clears the pawn-file summaries, points
+// attack_tab at this ply's pair of maps and clears their board half (the margins are never
+// read), clears the piece counts of know_stack[ply] and the accumulators.
+int init_eval() {
+    assert(ply >= 0 && ply < MAX_PLY);
+    for (int i = 0; i < 10; i++) {
+        pawn_file[WHITE][i] = pawn_file[BLACK][i] = 0;
+        backward_pawn[WHITE][i] = 6;
+        backward_pawn[BLACK][i] = 1;
+    }
+    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
+    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+    std::memset(attack_tab[WHITE], 0, 128);
+    std::memset(attack_tab[BLACK], 0, 128);
+    know = &know_stack[ply];
+    for (int c = WHITE; c <= BLACK; c++)
+        know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
+    valueOpen[WHITE] = valueOpen[BLACK] = 0;
+    valueEnd[WHITE] = valueEnd[BLACK] = 0;
+    return 0;
+}
+
+// The static score of `board` in centipawns from the side to move's view. Runs every term
+// over the whole board (no lazy exit) and leaves this ply's attack maps, piece counts and
+// the pawn-file summaries behind for the callers. Needs one king per colour and
+// know_stack[ply].material set for the position.
+int evaluate() {
+    init_eval();
+    pawns_eval();
+    basic_eval();
+    kings_eval();
+    misc_eval();
+
+    int open = valueOpen[WHITE] - valueOpen[BLACK];
+    int end = valueEnd[WHITE] - valueEnd[BLACK];
+    int m = know->material;
+    int score;
+    if (m > ENDGAME_MATERIAL) {
+        // Tapered blend, truncating toward zero. Above 8460 (after promotions) the weights run
+        // past 1 and below 0 unclamped. The products are taken in 64 bits: a position text can
+        // hold far more material than a game reaches, and a 32-bit product would overflow
+        // there; wherever 32 bits suffice the result is the same.
+        int64_t blended = (int64_t)(m - ENDGAME_MATERIAL) * open +
+                          (int64_t)(START_MATERIAL - m) * end;
+        score = static_cast<int>(blended / (START_MATERIAL - ENDGAME_MATERIAL));
+    } else {
+        score = end;
+    }
+
+    // Insufficient material: no pawns, no rook or queen, at most one minor piece a side.
+    if (know->pawns[WHITE] + know->pawns[BLACK] == 0 && know->pieces[WHITE] <= 1 &&
+        know->pieces[BLACK] <= 1 && know->queens[WHITE] + know->queens[BLACK] == 0 &&
+        know->rooks[WHITE] + know->rooks[BLACK] == 0)
+        score = 0;
+
+    return board.side == BLACK ? -score : score;
+}
+
+// Pawn placement and structure: base values, the opening table chosen by the kings' wings,
+// the endgame table, doubled, backward (isolated included) and passed pawns. Counts the pawns,
+// fills pawn_file and backward_pawn and marks the pawn attacks. Needs init_eval.
+void pawns_eval() {
+    const PieceList *pl = board.plist;
+    int wf = king_square(WHITE) & 7, bf = king_square(BLACK) & 7;
+    const SquareTable *open_tab[2] = { &pawn_tab, &pawn_tab };
+    if (wf >= F_FILE && bf <= D_FILE) {
+        open_tab[WHITE] = &queenstorm_tab;
+        open_tab[BLACK] = &kingstorm_tab;
+    } else if (wf <= D_FILE && bf >= F_FILE) {
+        open_tab[WHITE] = &kingstorm_tab;
+        open_tab[BLACK] = &queenstorm_tab;
+    }
+
+    // first pass: values, counts, file summaries, attacks
+    for (int c = WHITE; c <= BLACK; c++) {
+        uint8 *map = attack_tab[c];
+        const int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
+        for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+            int f = s & 7, r = s >> 4;
+            valueOpen[c] += 90 + (*open_tab[c])[c][s];
+            valueEnd[c] += 100 + pawn_end_tab[c][s];
+            know->pawns[c]++;
+            pawn_file[c][f + 1]++;
+            if (c == WHITE ? r < backward_pawn[WHITE][f + 1] : r > backward_pawn[BLACK][f + 1])
+                backward_pawn[c][f + 1] = static_cast<int16>(r);
+            mark(map, s + left, piece_attack[PAWN]);
+            mark(map, s + right, piece_attack[PAWN]);
+        }
+    }
+
+    // second pass: structure, now that both colours' files are known
+    for (int c = WHITE; c <= BLACK; c++) {
+        const int16 *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
+        for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+            int f = s & 7, r = s >> 4;
+            if (pawn_file[c][f + 1] > 1) {  // doubled: every pawn on the file pays
+                valueOpen[c] -= 4;
+                valueEnd[c] -= 7;
+            }
+            // backward: no own pawn on a neighbouring file level with it or behind it; an
+            // empty neighbour file reads as "ahead", so an isolated pawn is caught as well
+            bool backward = c == WHITE ? r < own[f] && r < own[f + 2] : r > own[f] && r > own[f + 2];
+            if (backward) {
+                valueOpen[c] -= 7;
+                valueEnd[c] -= 14;
+            }
+            // passed: no enemy pawn ahead of it on its own or a neighbouring file
+            bool passed = c == WHITE ? enemy[f] <= r && enemy[f + 1] <= r && enemy[f + 2] <= r
+                                     : enemy[f] >= r && enemy[f + 1] >= r && enemy[f + 2] >= r;
+            if (passed) {
+                int v = passed_pawn(c, s, r);
+                valueEnd[c] += v;
+                valueOpen[c] += v / 2;
+            }
+        }
+    }
+}
+
+// Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by
+// rank, halved when blocked, raised by pawns beside or diagonally behind it and by a rook of
+// its colour behind it, and below 2730 material corrected by the two kings' distances.
+int passed_pawn(int color, int s, int rank) {
+    const uint8 *sq = board.square;
+    const int ahead = color == WHITE ? 16 : -16;
+    const int own_pawn = make_code(color, PAWN);
+    int adv = pawn_advance[color][rank];
+    int v = adv;
+    if (sq[s + ahead] != EMPTY) v = adv / 2;  // blocked by anything
+    // support: diagonally behind and beside
+    const int support[4] = { -ahead - 1, -ahead + 1, 1, -1 };
+    for (int d : support)
+        if (sq[s + d] == own_pawn) v += 2 * adv;
+    // rook behind (the guard cells stop the walk at the edge)
+    int t = s - ahead;
+    while (sq[t] == EMPTY) t -= ahead;
+    if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? 20 : -20;
+    if (know->material >= ENDGAME_MATERIAL) return v;
+    // endgame: the own king should escort it, the enemy king is too late the further it is
+    int own_king = king_square(color), enemy_king = king_square(color ^ 1);
+    v -= distance[s > own_king ? s - own_king : own_king - s] * adv / 10;
+    v += distance[s > enemy_king ? s - enemy_king : enemy_king - s] * adv / 10;
+    return v;
+}
+
+// Material, placement, mobility and outposts of the pieces, rook files and the seventh
+// rank, the bishop pair; counts the pieces and marks their attacks. Needs pawns_eval (the
+// outposts read the pawn bits, the rook files pawn_file, the bishop pair the pawn counts).
+void basic_eval() {
+    const PieceList *pl = board.plist;
+    for (int c = WHITE; c <= BLACK; c++) {
+        const int x = c ^ 1;
+        uint8 *map = attack_tab[c];
+        int v = 0;  // terms that count alike in both phases
+
+        for (int s = pl[LIST_HEAD | make_code(c, KNIGHT)].n; s < LIST_END; s = pl[s].n) {
+            v += 330 + knight_tab[c][s];
+            know->knights[c]++;
+            if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
+            for (const int *d = knight_move_vec; *d; d++) mark(map, s + *d, piece_attack[KNIGHT]);
+        }
+        for (int s = pl[LIST_HEAD | make_code(c, BISHOP)].n; s < LIST_END; s = pl[s].n) {
+            v += 330 + bishop_tab[c][s];
+            know->bishops[c]++;
+            v += bishop_mob[mark_rays(map, s, bishop_move_vec, piece_attack[BISHOP])];
+        }
+        for (int s = pl[LIST_HEAD | make_code(c, ROOK)].n; s < LIST_END; s = pl[s].n) {
+            v += 530 + rook_tab[c][s];
+            know->rooks[c]++;
+            if (pawn_rank[c][s] == 6)  // seventh rank, endgame only; more with the king cut off
+                valueEnd[c] += pawn_rank[c][king_square(x)] == 7 ? 30 : 10;
+            int f = (s & 7) + 1;
+            if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? 15 : 5;  // open, half-open
+            v += rook_mob[mark_rays(map, s, rook_move_vec, piece_attack[ROOK])];
+        }
+        for (int s = pl[LIST_HEAD | make_code(c, QUEEN)].n; s < LIST_END; s = pl[s].n) {
+            v += 1050 + queen_tab[c][s];
+            know->queens[c]++;
+            mark_rays(map, s, queen_move_vec, piece_attack[QUEEN]);
+        }
+        int k = king_square(c);
+        valueOpen[c] += 10000 + king_tab[c][k];
+        valueEnd[c] += 10000 + king_end_tab[c][k];
+        for (const int *d = king_move_vec; *d; d++) mark(map, k + *d, piece_attack[KING]);
+
+        if (know->bishops[c] > 1) v += 4 * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
+        valueOpen[c] += v;
+        valueEnd[c] += v;
+    }
+    for (int c = WHITE; c <= BLACK; c++)
+        know->pieces[c] = know->knights[c] + know->bishops[c] + know->rooks[c] + know->queens[c];
+}
+
+// King shelter and king threat, opening only (material above 2730): the shelter adds, the
+// threat count t costs t * t. Stores the counts in king_threat and know_stack[ply]. Needs both
+// complete attack maps and pawn_file.
+void kings_eval() {
+    if (know->material <= ENDGAME_MATERIAL) return;
+    const uint8 *sq = board.square;
+
+    // shelter: own pawns and minor pieces on the three squares in front, half two ranks ahead
+    for (int c = WHITE; c <= BLACK; c++) {
+        const int up = c == WHITE ? 16 : -16;
+        const auto &shield = king_shield_value[c];
+        int k = king_square(c);
+        valueOpen[c] += shield[sq[k + up - 1]] + shield[sq[k + up]] + shield[sq[k + up + 1]] +
+                        shield[sq[k + 2 * up - 1]] / 2 + shield[sq[k + 2 * up]] / 2 +
+                        shield[sq[k + 2 * up + 1]] / 2;
+    }
+
+    king_threat[WHITE] = king_threat[BLACK] = 0;
+    for (int c = WHITE; c <= BLACK; c++) {
+        const int up = c == WHITE ? 16 : -16;
+        const uint8 *enemy_map = attack_tab[c ^ 1];
+        int k = king_square(c), f = k & 7;
+        int t = king_exposed[c][k];
+        int pattern = 0;
+        for (const int *d = king_move_vec; *d; d++) {
+            int s = k + *d;
+            if (!on_board(s)) continue;
+            int a = enemy_map[s];
+            if (a) {
+                t += (a & 7) + 1;
+                pattern |= a;
+            }
+        }
+        // pawnless files beside and under the king (beyond the edge counts as pawnless)
+        t += king_pawnshield_threat[pawn_file[c][f]] + king_pawnshield_threat[pawn_file[c][f + 1]] +
+             king_pawnshield_threat[pawn_file[c][f + 2]];
+        for (int d = 2 * up - 1; d <= 2 * up + 1; d++)
+            if (on_board(k + d)) pattern |= enemy_map[k + d];
+        t += attack_pattern[pattern >> 3];
+        king_threat[c] = t;
+        know->king_threat[c] = t;
+    }
+    valueOpen[WHITE] -= king_threat[WHITE] * king_threat[WHITE];
+    valueOpen[BLACK] -= king_threat[BLACK] * king_threat[BLACK];
+}
+
+// Development, centre pawn control and rooks shut in by their own king, opening only
+// (material above 2730). Reads the board, board.castle and the pawn bits of the maps.
+void misc_eval() {
+    if (know->material <= ENDGAME_MATERIAL) return;
+    const uint8 *sq = board.square;
+    const int wn = make_code(WHITE, KNIGHT), wb = make_code(WHITE, BISHOP);
+    const int bn = make_code(BLACK, KNIGHT), bb = make_code(BLACK, BISHOP);
+
+    // development: minor pieces at home and castling not done, by content only
+    int d = 0;
+    if (sq[B1] == wn) d += 2;
+    if (sq[G1] == wn) d += 2;
+    if (sq[C1] == wb) d += 2;
+    if (sq[F1] == wb) d += 2;
+    if (board.castle & (CASTLE_WK | CASTLE_WQ)) d += 2;
+    valueOpen[WHITE] -= development_penalty[d];
+    d = 0;
+    if (sq[B8] == bn) d += 2;
+    if (sq[G8] == bn) d += 2;
+    if (sq[C8] == bb) d += 2;
+    if (sq[F8] == bb) d += 2;
+    if (board.castle & (CASTLE_BK | CASTLE_BQ)) d += 2;
+    valueOpen[BLACK] -= development_penalty[d];
+
+    // centre: pawns bearing on the middle of the opponent's half
+    static constexpr int white_centre[4] = { C5, D5, E5, F5 };
+    static constexpr int black_centre[4] = { C4, D4, E4, F4 };
+    for (int s : white_centre)
+        if (attack_tab[WHITE][s] & piece_attack[PAWN]) valueOpen[WHITE] += 5;
+    for (int s : black_centre)
+        if (attack_tab[BLACK][s] & piece_attack[PAWN]) valueOpen[BLACK] += 5;
+
+    // rooks shut in by their own king: one charge per wing, however many rooks stand there
+    const int wr = make_code(WHITE, ROOK), br = make_code(BLACK, ROOK);
+    int wk = king_square(WHITE), bk = king_square(BLACK);
+    if ((wk == F1 || wk == G1) && (sq[G1] == wr || sq[H1] == wr)) valueOpen[WHITE] -= 60;
+    if ((wk == C1 || wk == D1) && (sq[A1] == wr || sq[B1] == wr)) valueOpen[WHITE] -= 60;
+    if ((bk == F8 || bk == G8) && (sq[G8] == br || sq[H8] == br)) valueOpen[BLACK] -= 60;
+    if ((bk == C8 || bk == D8) && (sq[A8] == br || sq[B8] == br)) valueOpen[BLACK] -= 60;
+}
