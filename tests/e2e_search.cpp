@@ -97,7 +97,10 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
         }
         if (l.compare(0, 11, "info depth ") != 0) continue;  // e.g. "got ... from line ..."
         r.infos.push_back(l);
-        ASSERT_GE(w.size(), 11u) << l;
+        if (w.size() < 11) {
+            ADD_FAILURE() << "short info line: " << l;
+            continue;
+        }
         EXPECT_EQ(w[3], "score") << l;
         EXPECT_TRUE(w[4] == "cp" || w[4] == "mate") << l;
         EXPECT_EQ(w[6], "time") << l;
@@ -106,7 +109,10 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
         EXPECT_EQ(w[10], "pv") << l;
         EXPECT_EQ(l.substr(l.size() - 1), " ") << "every pv line ends in a blank: " << l;
         size_t pv_at = l.find(" pv ");
-        ASSERT_NE(pv_at, std::string::npos) << l;
+        if (pv_at == std::string::npos) {
+            ADD_FAILURE() << "no pv in " << l;
+            continue;
+        }
         Lines line = words_of(l.substr(pv_at + 4));
         EXPECT_TRUE(is_legal_line(fen, moves, line)) << "a line that does not follow: " << l;
     }
@@ -163,10 +169,10 @@ TEST(Search, DepthWithoutClockIsBoundByTheDepthAlone) {
     EngineProcess e;
     start_uci(e);
     // the kept clock is 0 at start-up: a budget from it would stop at the first clock check
-    e.send("go depth 6");
+    e.send("go depth 8");
     Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
     ASSERT_FALSE(r.infos.empty());
-    EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 6 ");
+    EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 8 ");
     // the depth stays in force for a timed search
     e.send("go depth 3");
     e.read_until_prefix("bestmove");

@@ -16,7 +16,7 @@
 
 #include "quenox.h"
 
-constexpr int SIGNATURE_DEPTH = 9;  // about a second in all in a release build
+constexpr int SIGNATURE_DEPTH = 7;  // about a second in all in a release build
 
 int main(int argc, char **argv) {
     int depth = argc > 1 ? std::atoi(argv[1]) : SIGNATURE_DEPTH;
