@@ -3,11 +3,148 @@
 //
 // Writes check_tab (find_checks); everything else only reads.
 
+#include <cstring>
+
 #include "quenox.h"
 
 // ---- attack and check detection ----------------------------------------------------------
 
+// 1 when a piece of `color` attacks board square sq. Only the attacker's own lists are
+// visited; one attack_opportunity look-up rejects a piece that cannot reach sq, and then
+// only the one ray between them is walked. The walk stops at the first non-empty square,
+// so a piece of the wanted kind found there attacks sq even if it is not the piece that
+// started the test. Assumes `color` has exactly one king.
+int color_attacks_square(int color, int sq) {
+    const uint8 *square = board.square;
+    const PieceList *pl = board.plist;
+    const int base = color * 8;
 
+    // knights: the difference of a knight step carries the knight bit alone
+    for (int from = pl[LIST_HEAD | (base + KNIGHT)].n; from < LIST_END; from = pl[from].n)
+        if (attack_opportunity[from - sq].type == 4) return 1;
+
+    // sliders: bishop bit 8, rook bit 16, queen bit 32; the vector leads from sq to the piece
+    for (int type = BISHOP; type <= QUEEN; type++) {
+        const int code = base + type;
+        const int bit = threattype[code];
+        for (int from = pl[LIST_HEAD | code].n; from < LIST_END; from = pl[from].n) {
+            const Attack a = attack_opportunity[sq - from];
+            if (!(a.type & bit)) continue;
+            int i = sq + a.vector;
+            while (square[i] == EMPTY) i += a.vector;
+            if (square[i] == code) return 1;
+        }
+    }
+
+    // pawns: a black pawn attacks downwards, a white one upwards
+    if (color == BLACK) {
+        if (square[sq + 15] == make_code(BLACK, PAWN) || square[sq + 17] == make_code(BLACK, PAWN))
+            return 1;
+    } else {
+        if (square[sq - 15] == make_code(WHITE, PAWN) || square[sq - 17] == make_code(WHITE, PAWN))
+            return 1;
+    }
+
+    // king
+    const int k = pl[LIST_HEAD | (base + KING)].n;
+    return distance[k > sq ? k - sq : sq - k] <= 1;
+}
+
+// 1 when the king of `side` is attacked: the legality test the callers run after each move.
+int in_check(int side) {
+    return color_attacks_square(side ^ 1, board.plist[LIST_HEAD | (side * 8 + KING)].n);
+}
+
+// Predicts, before the move is made, whether `move` by board.side checks the king of
+// board.xside: a direct check by the moving (or promoted) piece, with its vacated from-square
+// counted as empty, and a check discovered through the from-square by a bishop, rook or queen
+// of the mover. A check by the rook of a castling move and one discovered by removing a pawn
+// taken en passant are reported as 0. A prediction for move ordering, never a legality test.
+int isa_check(int move) {
+    const uint8 *square = board.square;
+    const int ks = board.plist[LIST_HEAD | (board.xside * 8 + KING)].n;
+    const int t = move_to(move), f = move_from(move);
+    const int nibble = (move >> 16) & 15;
+    const int p = nibble ? promoted[nibble] : square[f];
+
+    // direct check
+    if (threattype[p] & attack_opportunity[ks - t].type) {
+        switch (p & 7) {
+        case PAWN:
+        case KNIGHT:
+        case KING:
+            return 1;
+        default: {
+            const int v = attack_opportunity[t - ks].vector;
+            int i = t + v;
+            while (square[i] == EMPTY || i == f) i += v;
+            if (square[i] == board.xside * 8 + KING) return 1;
+        }
+        }
+    }
+
+    // discovered check: the piece must leave the line it stands on from the king
+    const Attack af = attack_opportunity[ks - f];
+    if (af.vector == attack_opportunity[ks - t].vector) return 0;
+    if (af.type & (8 | 16)) {
+        int i = ks + af.vector;
+        while (square[i] == EMPTY || i == f) i += af.vector;
+        const int c = square[i];
+        if ((c >> 3) == board.side) {
+            const int type = c & 7;
+            if (type == QUEEN) return 1;
+            if ((af.type & 8) && type == BISHOP) return 1;
+            if ((af.type & 16) && type == ROOK) return 1;
+        }
+    }
+    return 0;
+}
+
+// Counts the pieces of board.xside that check the king of board.side and marks in check_tab
+// the squares where a move can answer them: each checker's square and, for a slider, the
+// empty squares between it and the king. A king never gives check, so none is looked for.
+int find_checks() {
+    const uint8 *square = board.square;
+    const int s = board.plist[LIST_HEAD | (board.side * 8 + KING)].n;
+    const int xbase = board.xside * 8;
+    int checkers = 0;
+    std::memset(check_tab, 0, sizeof check_tab);
+
+    for (const int *v = knight_move_vec; *v; v++)
+        if (square[s + *v] == xbase + KNIGHT) {
+            check_tab[s + *v]++;
+            checkers++;
+        }
+
+    // lines: rook directions against rooks and queens, then diagonals against bishops and queens
+    for (int pass = 0; pass < 2; pass++) {
+        const int *dirs = pass == 0 ? rook_move_vec : bishop_move_vec;
+        const int slider = pass == 0 ? xbase + ROOK : xbase + BISHOP;
+        for (const int *v = dirs; *v; v++) {
+            int f = s + *v;
+            while (square[f] == EMPTY) f += *v;
+            if (square[f] == slider || square[f] == xbase + QUEEN) {
+                checkers++;
+                for (int i = f; i != s; i -= *v) check_tab[i]++;  // checker back to the king
+            }
+        }
+    }
+
+    if (board.side == WHITE) {
+        for (int d : { 15, 17 })
+            if (square[s + d] == make_code(BLACK, PAWN)) {
+                check_tab[s + d]++;
+                checkers++;
+            }
+    } else {
+        for (int d : { -15, -17 })
+            if (square[s + d] == make_code(WHITE, PAWN)) {
+                check_tab[s + d]++;
+                checkers++;
+            }
+    }
+    return checkers;
+}
 
 // ---- hanging material --------------------------------------------------------------------
 

@@ -8,7 +8,198 @@
 #include "quenox.h"
 
 // ---- all moves and captures --------------------------------------------------------------
+//
+// The order in which moves are written is part of the engine's behaviour: the move picker
+// breaks ties by list position, so the order below (king, castling, pawns, knights, bishops,
+// rooks, queens for all moves; king, knights, sliders, pawns for captures; pieces in list
+// order, steps in table order, nearer squares first) must not change.
 
+// Promotion pieces in the order they are written: queen, knight, rook, bishop.
+static constexpr int promo_order[4] = { PROMO_QUEEN, PROMO_KNIGHT, PROMO_ROOK, PROMO_BISHOP };
 
+// 1 when board.enpassant is a square the side to move can really capture onto: a board
+// square on the rank a double step passes (the sixth for White to move, the third for
+// Black), empty, with an enemy pawn behind it. The position text takes the field
+// unverified, and a capture onto any other square would remove a piece that is not the
+// pawn that just moved, or reach outside the board.
+int ep_square_valid() {
+    const int ep = board.enpassant;
+    if (!on_board(ep) || board.square[ep] != EMPTY) return 0;
+    if (board.side == WHITE) return (ep >> 4) == 5 && board.square[ep - 16] == make_code(BLACK, PAWN);
+    return (ep >> 4) == 2 && board.square[ep + 16] == make_code(WHITE, PAWN);
+}
+
+// The move list grows from know_stack[ply].ms; move_stack holds MAX_POSITION_MOVES for every
+// ply that can generate, so a list never runs past the end (asserted in debug builds).
+static inline void assert_room(const Move *start) {
+    (void)start;
+    assert(ply < MAX_PLY - 1);
+    assert(start >= move_stack && start + MAX_POSITION_MOVES <= move_stack + MOVE_STACK_SIZE);
+}
+
+// Quiet moves along each direction up to the first occupied square, which is written as a
+// capture when it holds an enemy piece.
+static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const int *dirs) {
+    for (const int *v = dirs; *v; v++) {
+        int t = f + *v;
+        for (; square[t] == EMPTY; t += *v) (m++)->move = (f << 8) | t;
+        if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+    }
+    return m;
+}
+
+// The same walk writing only the capture at the end of each direction.
+static inline Move *slide_captures(Move *m, const uint8 *square, int xside, int f,
+                                   const int *dirs) {
+    for (const int *v = dirs; *v; v++) {
+        int t = f + *v;
+        while (square[t] == EMPTY) t += *v;
+        if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+    }
+    return m;
+}
+
+// Single steps (king, knight): a quiet move onto an empty square, a capture onto an enemy.
+static inline Move *step(Move *m, const uint8 *square, int xside, int f, const int *steps) {
+    for (const int *v = steps; *v; v++) {
+        const int t = f + *v;
+        if (square[t] == EMPTY) (m++)->move = (f << 8) | t;
+        else if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+    }
+    return m;
+}
+
+// Every pseudo-legal move of board.side, including moves that leave its own king attacked
+// (the callers make each move and test in_check). Writes from know_stack[ply].ms on and
+// stores the end into know_stack[ply + 1].ms; the score fields are left alone.
+//
+// Castling is written only when the king stands on its start square and the rook of that
+// right on its corner, besides the usual empty and unattacked squares: a position text may
+// carry rights its pieces do not support, and castling then would move a piece that is not
+// there. The rights themselves stay as set.
+int generate_moves() {
+    const uint8 *square = board.square;
+    const PieceList *pl = board.plist;
+    const int side = board.side, xside = board.xside, base = side * 8;
+    Move *const start = know_stack[ply].ms;
+    Move *m = start;
+    assert_room(start);
+
+    // king
+    m = step(m, square, xside, pl[LIST_HEAD | (base + KING)].n, king_move_vec);
+
+    // castling: king side before queen side; only the side to move's rights
+    if (side == WHITE) {
+        if ((board.castle & CASTLE_WK) && square[E1] == make_code(WHITE, KING) &&
+            square[H1] == make_code(WHITE, ROOK) && square[F1] == EMPTY && square[G1] == EMPTY &&
+            !color_attacks_square(BLACK, E1) && !color_attacks_square(BLACK, F1))
+            (m++)->move = CASTLE | (E1 << 8) | G1;
+        if ((board.castle & CASTLE_WQ) && square[E1] == make_code(WHITE, KING) &&
+            square[A1] == make_code(WHITE, ROOK) && square[B1] == EMPTY && square[C1] == EMPTY &&
+            square[D1] == EMPTY && !color_attacks_square(BLACK, E1) &&
+            !color_attacks_square(BLACK, D1))
+            (m++)->move = CASTLE | (E1 << 8) | C1;
+    } else {
+        if ((board.castle & CASTLE_BK) && square[E8] == make_code(BLACK, KING) &&
+            square[H8] == make_code(BLACK, ROOK) && square[F8] == EMPTY && square[G8] == EMPTY &&
+            !color_attacks_square(WHITE, E8) && !color_attacks_square(WHITE, F8))
+            (m++)->move = CASTLE | (E8 << 8) | G8;
+        if ((board.castle & CASTLE_BQ) && square[E8] == make_code(BLACK, KING) &&
+            square[A8] == make_code(BLACK, ROOK) && square[B8] == EMPTY && square[C8] == EMPTY &&
+            square[D8] == EMPTY && !color_attacks_square(WHITE, E8) &&
+            !color_attacks_square(WHITE, D8))
+            (m++)->move = CASTLE | (E8 << 8) | C8;
+    }
+
+    // pawns: the two capture steps first, then the push and the double push
+    const int *pv_steps = piece_vec_table[base + PAWN];
+    const int push = pv_steps[2];
+    const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;  // NO_SQUARE: no step lands there
+    const int *rank = pawn_rank[side].data();
+    for (int f = pl[LIST_HEAD | (base + PAWN)].n; f < LIST_END; f = pl[f].n) {
+        for (int k = 0; k < 2; k++) {
+            const int t = f + pv_steps[k];
+            if ((square[t] >> 3) == xside) {
+                const int w = (f << 8) | t | PAWN_MOVE | CAPTURE;
+                if (rank[t] > 6)
+                    for (int promo : promo_order) (m++)->move = w | promo;
+                else
+                    (m++)->move = w;
+            } else if (t == ep) {
+                (m++)->move = (f << 8) | t | PAWN_MOVE | EN_PASSANT | CAPTURE;
+            }
+        }
+        const int t = f + push;
+        if (square[t] == EMPTY) {
+            const int w = (f << 8) | t | PAWN_MOVE;
+            if (rank[f] == 6)
+                for (int promo : promo_order) (m++)->move = w | promo;
+            else
+                (m++)->move = w;
+            if (rank[f] == 1 && square[t + push] == EMPTY)
+                (m++)->move = (f << 8) | (t + push) | PAWN_MOVE;
+        }
+    }
+
+    // knights, bishops, rooks, queens, each in list order
+    for (int f = pl[LIST_HEAD | (base + KNIGHT)].n; f < LIST_END; f = pl[f].n)
+        m = step(m, square, xside, f, knight_move_vec);
+    for (int f = pl[LIST_HEAD | (base + BISHOP)].n; f < LIST_END; f = pl[f].n)
+        m = slide(m, square, xside, f, bishop_move_vec);
+    for (int f = pl[LIST_HEAD | (base + ROOK)].n; f < LIST_END; f = pl[f].n)
+        m = slide(m, square, xside, f, rook_move_vec);
+    for (int f = pl[LIST_HEAD | (base + QUEEN)].n; f < LIST_END; f = pl[f].n)
+        m = slide(m, square, xside, f, queen_move_vec);
+
+    assert(m - start <= MAX_POSITION_MOVES);
+    know_stack[ply + 1].ms = m;
+    return 0;
+}
+
+// The moves the quiescence search looks at: every capture (en passant included) and the
+// promotions to a queen, with or without capture; no quiet move, no castling, no minor
+// promotion. Same list bookkeeping as generate_moves.
+int generate_captures() {
+    const uint8 *square = board.square;
+    const PieceList *pl = board.plist;
+    const int side = board.side, xside = board.xside, base = side * 8;
+    Move *const start = know_stack[ply].ms;
+    Move *m = start;
+    assert_room(start);
+
+    for (int f = pl[LIST_HEAD | (base + KING)].n; f < LIST_END; f = pl[f].n)
+        for (const int *v = king_move_vec; *v; v++)
+            if ((square[f + *v] >> 3) == xside) (m++)->move = (f << 8) | (f + *v) | CAPTURE;
+    for (int f = pl[LIST_HEAD | (base + KNIGHT)].n; f < LIST_END; f = pl[f].n)
+        for (const int *v = knight_move_vec; *v; v++)
+            if ((square[f + *v] >> 3) == xside) (m++)->move = (f << 8) | (f + *v) | CAPTURE;
+    for (int f = pl[LIST_HEAD | (base + BISHOP)].n; f < LIST_END; f = pl[f].n)
+        m = slide_captures(m, square, xside, f, bishop_move_vec);
+    for (int f = pl[LIST_HEAD | (base + ROOK)].n; f < LIST_END; f = pl[f].n)
+        m = slide_captures(m, square, xside, f, rook_move_vec);
+    for (int f = pl[LIST_HEAD | (base + QUEEN)].n; f < LIST_END; f = pl[f].n)
+        m = slide_captures(m, square, xside, f, queen_move_vec);
+
+    const int *pv_steps = piece_vec_table[base + PAWN];
+    const int push = pv_steps[2];
+    const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
+    const int *rank = pawn_rank[side].data();
+    for (int f = pl[LIST_HEAD | (base + PAWN)].n; f < LIST_END; f = pl[f].n) {
+        const int promo = rank[f] == 6 ? PROMO_QUEEN : 0;
+        for (int k = 0; k < 2; k++) {
+            const int t = f + pv_steps[k];
+            if ((square[t] >> 3) == xside)
+                (m++)->move = (f << 8) | t | PAWN_MOVE | CAPTURE | promo;
+            else if (t == ep)
+                (m++)->move = (f << 8) | t | PAWN_MOVE | EN_PASSANT | CAPTURE;
+        }
+        if (promo && square[f + push] == EMPTY)
+            (m++)->move = (f << 8) | (f + push) | PAWN_MOVE | PROMO_QUEEN;
+    }
+
+    assert(m - start <= MAX_POSITION_MOVES);
+    know_stack[ply + 1].ms = m;
+    return 0;
+}
 
 // ---- check evasions ----------------------------------------------------------------------

@@ -50,3 +50,234 @@ int board_is_consistent() {
     board.hash = key;
     return ok;
 }
+
+// Castle rights kept when a move leaves a square (from_keep) or arrives on it (to_keep):
+// the king's start squares clear both of that colour's rights only as from-squares, the
+// corners clear their right either way, whatever piece moves or is taken.
+static constexpr std::array<uint8, 128> make_keep(bool from) {
+    std::array<uint8, 128> k{};
+    for (int s = 0; s < 128; s++) k[s] = 15;
+    if (from) {
+        k[E1] = static_cast<uint8>(15 & ~(CASTLE_WK | CASTLE_WQ));
+        k[E8] = static_cast<uint8>(15 & ~(CASTLE_BK | CASTLE_BQ));
+    }
+    k[A1] = static_cast<uint8>(15 & ~CASTLE_WQ);
+    k[H1] = static_cast<uint8>(15 & ~CASTLE_WK);
+    k[A8] = static_cast<uint8>(15 & ~CASTLE_BQ);
+    k[H8] = static_cast<uint8>(15 & ~CASTLE_BK);
+    return k;
+}
+static constexpr std::array<uint8, 128> from_keep = make_keep(true);
+static constexpr std::array<uint8, 128> to_keep = make_keep(false);
+static_assert(from_keep[E1] == 12 && to_keep[E1] == 15 && to_keep[H8] == 11, "castle masks");
+
+// The rook's squares of a castling move, chosen by the king's to-square: g1, c1, g8, else c8.
+static inline void castle_rook(int king_to, int *rook_from, int *rook_to, int *rook) {
+    switch (king_to) {
+    case G1: *rook_from = H1; *rook_to = F1; *rook = make_code(WHITE, ROOK); break;
+    case C1: *rook_from = A1; *rook_to = D1; *rook = make_code(WHITE, ROOK); break;
+    case G8: *rook_from = H8; *rook_to = F8; *rook = make_code(BLACK, ROOK); break;
+    default: *rook_from = A8; *rook_to = D8; *rook = make_code(BLACK, ROOK); break;
+    }
+}
+
+// Debug builds check the whole position after make and take-back, but only every 16th time:
+// the check rebuilds the key from scratch and costs several makes (the test-side perft, which
+// checks every node in full, runs 40% slower with it). The sample keeps searches in debug
+// builds close to their release speed while still catching a fault within a few moves.
+#ifndef NDEBUG
+static unsigned debug_counter;
+static bool debug_sample() { return (++debug_counter & 15) == 0; }
+#endif
+
+// Plays `move` (a word the generators produce for board.side): squares, lists, castle
+// rights, en-passant square, fifty counter, key (by exclusive-or steps), the undo record of
+// know_stack[ply], the material of know_stack[ply + 1], move_hist; ply and gameply grow by
+// one. Does not test legality: the caller asks in_check(board.xside) and takes the move back
+// at once if the mover's king is attacked. The caller keeps ply below 59 and gameply below
+// 2047.
+int make_move(int move) {
+    assert(ply >= 0 && ply < MAX_PLY - 1);
+    assert(board.gameply >= 0 && board.gameply < MAX_GAME_PLY - 1);
+    uint8 *square = board.square;
+    Knowledge *know = &know_stack[ply];
+    const int f = move_from(move), t = move_to(move);
+    const int side = board.side;
+    const int p = square[f];
+    assert(on_board(f) && on_board(t) && (p >> 3) == side);
+
+    know->undo.enpassant = board.enpassant;
+    know->undo.castle = board.castle;
+    know->undo.fifty = board.fifty;
+    know->undo.capture = square[t];
+    know->undo.hash = board.hash;
+    know->move = move;
+    int material = know->material;
+    HashKey key = board.hash ^ zobrist_side[0];
+
+    board.enpassant = NO_SQUARE;
+    ply++;
+    board.fifty = (move & (CAPTURE | PAWN_MOVE)) ? 0 : board.fifty + 1;
+
+    if (move & CAPTURE) {
+        if (move & EN_PASSANT) {
+            const int c = side == WHITE ? t - 16 : t + 16;
+            const int code = side == WHITE ? make_code(BLACK, PAWN) : make_code(WHITE, PAWN);
+            know->undo.capture = code;
+            plist_remove(c);
+            square[c] = EMPTY;
+            key ^= zobrist_board[code][c];
+        } else {
+            plist_remove(t);
+            key ^= zobrist_board[know->undo.capture][t];
+        }
+        material -= piece_value[know->undo.capture];
+    }
+
+    if (move & PROMO_MASK) {
+        const int q = side * 8 + promoted[(move >> 16) & 15];
+        square[t] = static_cast<uint8>(q);
+        plist_remove(f);
+        plist_insert(q, t);  // the new piece goes to the front of its list
+        key ^= zobrist_board[p][f] ^ zobrist_board[q][t];
+        material += piece_value[q] - piece_value[PAWN];
+    } else {
+        square[t] = static_cast<uint8>(p);
+        plist_relocate(f, t);
+        key ^= zobrist_board[p][f] ^ zobrist_board[p][t];
+    }
+    square[f] = EMPTY;
+
+    if (move & CASTLE) {
+        int rf, rt, rook;
+        castle_rook(t, &rf, &rt, &rook);
+        square[rf] = EMPTY;
+        square[rt] = static_cast<uint8>(rook);
+        plist_relocate(rf, rt);
+        key ^= zobrist_board[rook][rf] ^ zobrist_board[rook][rt];
+    }
+
+    // every double step sets the square, whether or not an enemy pawn could take
+    if (square[t] == make_code(WHITE, PAWN) && t == f + 32) board.enpassant = f + 16;
+    else if (square[t] == make_code(BLACK, PAWN) && t == f - 32) board.enpassant = f - 16;
+
+    if (board.castle) {
+        const unsigned old = board.castle;
+        board.castle &= from_keep[f] & to_keep[t];
+        if (board.castle != old) key ^= zobrist_castle[old] ^ zobrist_castle[board.castle];
+    }
+
+    board.hash = key;
+    know[1].material = material;
+    board.side ^= 1;
+    board.xside ^= 1;
+    board.gameply++;
+    move_hist[board.gameply].move = move;
+    move_hist[board.gameply].hash_key = key;
+#ifndef NDEBUG
+    if (debug_sample()) assert(board_is_consistent());
+#endif
+    return 0;
+}
+
+// Takes back `move`, the move last made: the scalar fields come back from the undo record of
+// the ply below, the pieces are put back by hand. A taken piece, and a pawn whose promotion
+// is taken back, return at the front of their lists, so the list order (and with it the
+// generation order) can differ from before the move; moves that neither capture nor promote
+// keep it.
+int unmake_move(int move) {
+    uint8 *square = board.square;
+    board.side ^= 1;
+    board.xside ^= 1;
+    ply--;
+    board.gameply--;
+    assert(ply >= 0 && board.gameply >= 0);
+    const Knowledge *know = &know_stack[ply];
+    assert(know->move == move);
+    const int f = move_from(move), t = move_to(move);
+    const int side = board.side;
+
+    board.enpassant = know->undo.enpassant;
+    board.castle = know->undo.castle;
+    board.fifty = know->undo.fifty;
+    board.hash = know->undo.hash;
+
+    const int c = square[t];
+    square[t] = EMPTY;
+    if (move & PROMO_MASK) {
+        plist_remove(t);
+        plist_insert(side * 8 + PAWN, f);
+        square[f] = static_cast<uint8>(side * 8 + PAWN);
+    } else {
+        plist_relocate(t, f);
+        square[f] = static_cast<uint8>(c);
+    }
+
+    if (move & CAPTURE) {
+        if (move & EN_PASSANT) {
+            if ((t >> 4) == 5) {  // white took on the sixth rank
+                plist_insert(make_code(BLACK, PAWN), t - 16);
+                square[t - 16] = make_code(BLACK, PAWN);
+            } else {
+                plist_insert(make_code(WHITE, PAWN), t + 16);
+                square[t + 16] = make_code(WHITE, PAWN);
+            }
+        } else {
+            square[t] = static_cast<uint8>(know->undo.capture);
+            plist_insert(know->undo.capture, t);
+        }
+    }
+
+    if (move & CASTLE) {
+        int rf, rt, rook;
+        castle_rook(t, &rf, &rt, &rook);
+        square[rt] = EMPTY;
+        square[rf] = static_cast<uint8>(rook);
+        plist_relocate(rt, rf);
+    }
+#ifndef NDEBUG
+    if (debug_sample()) assert(board_is_consistent());
+#endif
+    return 0;
+}
+
+// Passes the turn (the null move of the search). The next ply's move list starts where this
+// ply's starts: the pass is tried before this ply generates, and its own list, written after
+// the pass returns, overwrites what the subtree left there.
+int make_null_move() {
+    assert(ply >= 0 && ply < MAX_PLY - 1);
+    assert(board.gameply >= 0 && board.gameply < MAX_GAME_PLY - 1);
+    Knowledge *know = &know_stack[ply];
+    know->undo.enpassant = board.enpassant;
+    know->undo.castle = board.castle;
+    know->undo.fifty = board.fifty;
+    know->undo.capture = 0;
+    know->undo.hash = board.hash;
+    know[1].ms = know->ms;
+    know[1].material = know->material;
+
+    board.hash ^= zobrist_side[0];
+    board.fifty++;
+    board.enpassant = NO_SQUARE;
+    ply++;
+    board.side ^= 1;
+    board.xside ^= 1;
+    board.gameply++;
+    move_hist[board.gameply].move = 0;
+    move_hist[board.gameply].hash_key = board.hash;
+    return 0;
+}
+
+int unmake_null_move() {
+    board.gameply--;
+    board.side ^= 1;
+    board.xside ^= 1;
+    ply--;
+    assert(ply >= 0 && board.gameply >= 0);
+    const Undo &u = know_stack[ply].undo;
+    board.enpassant = u.enpassant;
+    board.castle = u.castle;
+    board.fifty = u.fifty;
+    board.hash = u.hash;
+    return 0;
+}

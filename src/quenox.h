@@ -342,6 +342,9 @@ int hung_value(int side);                        // centipawns side has en prise
 int generate_moves();
 int generate_captures();
 int generate_evasions();
+// 1 when board.enpassant is a board square on the rank a double step passes, empty, with an
+// enemy pawn behind it: the only field on which the generators write an en-passant capture.
+int ep_square_valid();
 
 // see.cpp -- static exchange evaluation
 extern const std::array<uint8, 256> smallest_attacker;  // value of the cheapest attacker

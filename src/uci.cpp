@@ -24,24 +24,113 @@ static int starts_with(const char *text, const char *word) {
     return strncasecmp(text, word, std::strlen(word)) == 0;
 }
 
+// ---- game commands: the move list of "position", "move", the bare move, "undo" ----------
+//
+// Moves typed or sent here are checked for legality (a generated move that leaves the mover's
+// king attacked is refused like one that is not generated), and a refused move changes
+// nothing: not the board, not the order of the piece lists, not the per-ply records.
+//
+// Capacities: a console move is refused at ply MAX_PLY - 2 (58) or beyond, before its text is
+// read, so ply never passes 58 and every command that generates at the current ply stays
+// inside know_stack; any move is refused when it would leave fewer than SEARCH_HIST_ROOM
+// entries of move_hist above gameply for a search to write into.
+
+constexpr int MAX_CONSOLE_PLY = MAX_PLY - 2;
+static_assert(MAX_CONSOLE_PLY == 58, "generation at ply 58 writes know_stack[59], the last record");
+
+static const char *const NO_PLY_ROOM = " (no room for more moves; undo or search first)";
+static const char *const NO_HIST_ROOM = " (the game history is full)";
+
+// 1 when one more move leaves room in move_hist for a search above it.
+static int history_has_room() {
+    return board.gameply + 1 + SEARCH_HIST_ROOM <= MAX_GAME_PLY - 1;
+}
+
+// Makes `move` at the current ply if it does not leave the mover's king attacked; 1 when
+// made. A refused move is undone by restoring everything the trial touched, because taking
+// back a capture would reorder the captured side's piece list.
+static int make_legal_move(int move) {
+    static Board saved_board;  // static: a Board is large; this is no hot path
+    saved_board = board;
+    const int saved_ply = ply;
+    const Knowledge saved_know[2] = { know_stack[ply], know_stack[ply + 1] };
+    const MoveHist saved_hist = move_hist[board.gameply + 1];
+    make_move(move);
+    if (!in_check(board.xside)) return 1;
+    board = saved_board;
+    ply = saved_ply;
+    know_stack[ply] = saved_know[0];
+    know_stack[ply + 1] = saved_know[1];
+    move_hist[board.gameply + 1] = saved_hist;
+    return 0;
+}
+
+// A console move ("move" or a bare move) at the current ply; `refusal` prefixes every
+// refusal ("illegal move: " or "illegal command: ").
+static void console_move(char *rest, const char *refusal) {
+    if (ply >= MAX_CONSOLE_PLY) {
+        std::printf("%s%s%s\n", refusal, rest, NO_PLY_ROOM);
+        return;
+    }
+    if (!history_has_room()) {
+        std::printf("%s%s%s\n", refusal, rest, NO_HIST_ROOM);
+        return;
+    }
+    int move = parse_move(rest);
+    if (!move || !make_legal_move(move)) std::printf("%s%s\n", refusal, rest);
+}
+
 // A line whose word is no command is tried as a move of the current position.
 static void unknown_word(char *rest) {
-    std::printf("illegal command: %s\n", rest);
+    console_move(rest, "illegal command: ");
 }
 
-// ---- game commands: the move list of "position", "move", the bare move, "undo" ----------
-
-// Plays the move list that follows "moves" (scan points at that word).
+// Plays the move list that follows "moves" (scan points just past that word). Every move is
+// made at ply 0, so only the last one's undo record survives (in know_stack[0]). The first
+// move that is not a legal move of the position stops the list; the moves before it stay.
 static void play_move_list(const char *scan) {
-    (void)scan;
+    for (;;) {
+        scan = skip_blanks(scan);
+        if (*scan == '\0') return;
+        if (!history_has_room()) {
+            std::printf("Error, Invalid move: %s%s \n", scan, NO_HIST_ROOM);
+            return;
+        }
+        int move = parse_move(scan);
+        const int saved_ply = ply;
+        if (move) {
+            ply = 0;
+            if (!make_legal_move(move)) {
+                ply = saved_ply;
+                move = 0;
+            }
+        }
+        if (!move) {
+            std::printf("Error, Invalid move: %s \n", scan);
+            return;
+        }
+        while (std::isalnum(static_cast<unsigned char>(*scan))) scan++;
+    }
 }
 
+// "move TEXT": the list is generated from the bottom of the stack; ply rises by one, so a run
+// of such moves can be taken back one by one.
 static void cmd_move(char *rest) {
-    unknown_word(rest);
+    if (ply < MAX_CONSOLE_PLY) know_stack[ply].ms = &move_stack[0];
+    console_move(rest, "illegal move: ");
 }
 
+// "undo": takes back the newest move of the game from the undo record below ply. Refused when
+// there is none: nothing was made since the last search or set-up (ply or gameply 0).
 static void cmd_undo(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    if (ply == 0 || board.gameply == 0) {
+        std::printf("undo: no move to take back\n");
+        return;
+    }
+    const int move = move_hist[board.gameply].move;
+    std::printf("unmaking move: 0x%x\n", static_cast<unsigned>(move));
+    unmake_move(move);
 }
 
 // ---- diagnostic commands: "eval", "attacks", "hung", "moves", "evasions", "captures", "perft"
@@ -58,8 +147,17 @@ static void cmd_hung(char *rest) {
     unknown_word(rest);
 }
 
+// "moves": every generated move of the current position, in generation order, each marked
+// '+' when isa_check predicts a check.
 static void cmd_moves(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    know_stack[ply].ms = &move_stack[0];
+    generate_moves();
+    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        std::printf("%s ", lan_move(m->move));
+        if (isa_check(m->move)) std::printf("+");
+        std::printf("\n");
+    }
 }
 
 static void cmd_evasions(char *rest) {

@@ -1,6 +1,9 @@
 // util.cpp -- position text (FEN), the hash key from scratch, move notation, repetition.
 //
-// Writes board (set_position, gen_hashkey) and move_str (lan_move).
+// Writes board (set_position, gen_hashkey), move_str (lan_move) and the move list of the
+// current ply (parse_move).
+
+#include <cassert>
 
 #include "quenox.h"
 
@@ -63,10 +66,17 @@ static int read_board_field(const char **cursor) {
     return 0;
 }
 
+static int refuse_position(const Board &saved) {
+    board = saved;
+    std::printf("FEN error \n");
+    return -1;
+}
+
 // Sets up the position of a FEN text. Missing side, castling and en-passant fields read as
 // "w", "-" and "-"; the half-move clock and move number are ignored (fifty and gameply
-// restart at 0). A refused text prints "FEN error " and leaves the previous position, its
-// key and its history exactly as they were.
+// restart at 0). A refused text (see read_board_field; also one king of each colour is
+// required, and the side not to move must not be in check) prints "FEN error " and leaves
+// the previous position, its key and its history exactly as they were.
 int set_position(const char *s) {
     static Board saved;  // static: a Board is large and this is not on a hot path
     saved = board;
@@ -74,9 +84,7 @@ int set_position(const char *s) {
     const char *p = s;
     if (read_board_field(&p) != 0 || list_length(make_code(WHITE, KING)) != 1 ||
         list_length(make_code(BLACK, KING)) != 1) {
-        board = saved;
-        std::printf("FEN error \n");
-        return -1;
+        return refuse_position(saved);
     }
 
     // side field, then skip it and its blank
@@ -101,7 +109,12 @@ int set_position(const char *s) {
     if (*p == '\0' || *p == '-' || p[1] == '\0') board.enpassant = NO_SQUARE;
     else board.enpassant = (p[1] - '1') * 16 + (p[0] - 'a');
 
+    // A side not to move that is in check could have its king taken, which empties a king
+    // list every later routine reads.
+    if (in_check(board.xside)) return refuse_position(saved);
+
     gen_hashkey();
+    assert(board_is_consistent());
     return 0;
 }
 
@@ -115,5 +128,59 @@ int gen_hashkey() {
     key ^= zobrist_castle[board.castle];
     if (board.side == BLACK) key ^= zobrist_side[0];
     board.hash = key;
+    return 0;
+}
+
+// ---- move notation -------------------------------------------------------------------------
+
+// The long algebraic text of a move word (e2e4, e7e8q; castling as the king's move) in the
+// one buffer move_str, overwritten by the next call. The word 0 reads a1a1.
+char *lan_move(int move) {
+    const int f = move_from(move), t = move_to(move);
+    char *s = move_str;
+    *s++ = static_cast<char>('a' + (f & 15));
+    *s++ = static_cast<char>('1' + (f >> 4));
+    *s++ = static_cast<char>('a' + (t & 15));
+    *s++ = static_cast<char>('1' + (t >> 4));
+    if (move & PROMO_QUEEN) *s++ = 'q';
+    else if (move & PROMO_ROOK) *s++ = 'r';
+    else if (move & PROMO_BISHOP) *s++ = 'b';
+    else if (move & PROMO_KNIGHT) *s++ = 'n';
+    *s = '\0';
+    return move_str;
+}
+
+// The generated move word (with all its flags) that the text s names, or 0. Only the first
+// five characters are read (lower-case squares, a promotion letter in either case), so s may
+// go on with more moves. Generates into the list of the current ply; whether the move leaves
+// the mover's king attacked is not tested here.
+int parse_move(const char *s) {
+    for (int i = 0; i < 4; i += 2)
+        if (s[i] < 'a' || s[i] > 'h' || s[i + 1] < '1' || s[i + 1] > '8') return 0;
+    const int from = (s[1] - '1') * 16 + (s[0] - 'a');
+    const int to = (s[3] - '1') * 16 + (s[2] - 'a');
+    int key = (from << 8) | to;
+    switch (s[4]) {
+    case 'n': case 'N': key |= PROMO_KNIGHT; break;
+    case 'b': case 'B': key |= PROMO_BISHOP; break;
+    case 'r': case 'R': key |= PROMO_ROOK; break;
+    case 'q': case 'Q': key |= PROMO_QUEEN; break;
+    default: break;
+    }
+    generate_moves();
+    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++)
+        if ((m->move & MOVE_KEY_MASK) == key) return m->move;
+    return 0;
+}
+
+// ---- repetition ----------------------------------------------------------------------------
+
+// 1 when the current key occurs among the positions since the last capture or pawn move
+// (entries gameply - fifty up to gameply - 1). Entry 0, the set-up position, is never
+// written by a move, so it cannot match.
+int repetition() {
+    const HashKey key = board.hash;
+    for (int i = board.gameply - board.fifty; i < board.gameply; i++)
+        if (move_hist[i].hash_key == key) return 1;
     return 0;
 }

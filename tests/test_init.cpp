@@ -58,3 +58,67 @@ TEST(InitVars, StartValues) {
     EXPECT_EQ(know_stack[0].ms, &move_stack[0]);
     EXPECT_EQ(know_stack[1].ms, &move_stack[0]);
 }
+
+// ---- attack geometry ------------------------------------------------------------------------
+
+TEST(Geometry, Distance) {
+    struct Case { int diff, dist; } cases[] = {
+        { 0, 0 }, { 1, 1 }, { 15, 1 }, { 16, 1 }, { 17, 1 }, { 14, 2 }, { 18, 2 }, { 31, 2 },
+        { 32, 2 }, { 33, 2 }, { 34, 2 }, { 9, 7 }, { 119, 7 }, { 7, 7 }, { 112, 7 },
+    };
+    for (const Case &c : cases) EXPECT_EQ(distance[c.diff], c.dist) << c.diff;
+    EXPECT_EQ(max_dist(A1, H8), 7);
+    EXPECT_EQ(max_dist(A2, H1), 7);
+    EXPECT_EQ(min_dist(A1, C7), 2);
+    EXPECT_EQ(min_dist(E4, E8), 0);
+    EXPECT_EQ(diag_dist(A1, C7), 4);
+    EXPECT_EQ(diag_dist(B2, G7), 0);
+    EXPECT_EQ(diag_dist(H1, A1), 7);
+}
+
+TEST(Geometry, AttackOpportunity) {
+    struct Case { int diff, type, vector; } cases[] = {
+        { 0, 0, 0 },
+        { 1, 112, -1 }, { -1, 112, 1 },      // rook, queen, king
+        { 16, 112, -16 }, { -16, 112, 16 },
+        { 15, 106, -15 }, { 17, 106, -17 },  // white pawn, bishop, queen, king
+        { -15, 105, 15 }, { -17, 105, 17 },  // black pawn, bishop, queen, king
+        { 14, 4, 0 }, { 31, 4, 0 }, { 33, 4, 0 }, { 18, 4, 0 }, { -14, 4, 0 }, { -33, 4, 0 },
+        { 7, 48, -1 }, { 32, 48, -16 }, { -112, 48, 16 },
+        { 34, 40, -17 }, { 119, 40, -17 }, { -105, 40, 15 },
+        { 9, 0, 0 },                         // a2 against h1: no common line
+        { 8, 48, -1 }, { -8, 48, 1 },        // only off-board starts reach these
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(attack_opportunity[c.diff].type, c.type) << c.diff;
+        EXPECT_EQ(attack_opportunity[c.diff].vector, c.vector) << c.diff;
+    }
+    EXPECT_EQ(attack_opportunity, &attack_opportunity_[128]);
+    EXPECT_NE(threattype[1] & attack_opportunity[15].type, 0);  // a white pawn attacks upwards
+    EXPECT_EQ(threattype[9] & attack_opportunity[15].type, 0);
+    EXPECT_NE(threattype[9] & attack_opportunity[-17].type, 0);
+}
+
+// For every pair of board squares the table agrees with a direct computation.
+TEST(Geometry, AttackOpportunityAgreesWithTheBoard) {
+    for (int t = 0; t < 128; t++) {
+        if (t & 0x88) continue;
+        for (int f = 0; f < 128; f++) {
+            if ((f & 0x88) || f == t) continue;
+            int dr = (t >> 4) - (f >> 4), df = (t & 15) - (f & 15);
+            int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
+            int type = 0, vector = 0;
+            if (adr == adf || dr == 0 || df == 0) {
+                type |= (adr == adf) ? 40 : 48;
+                vector = -((dr > 0) - (dr < 0)) * 16 - ((df > 0) - (df < 0));
+            }
+            if (adr * adf == 2) type |= 4;
+            if (adr <= 1 && adf <= 1) type |= 64;
+            if (adf == 1 && dr == 1) type |= 2;
+            if (adf == 1 && dr == -1) type |= 1;
+            const Attack a = attack_opportunity[t - f];
+            ASSERT_EQ(a.type, type) << t << " " << f;
+            ASSERT_EQ(a.vector, vector) << t << " " << f;
+        }
+    }
+}

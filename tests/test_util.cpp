@@ -128,3 +128,112 @@ TEST(SetPosition, RefusedTextsKeepThePreviousPosition) {
         EXPECT_TRUE(board_is_consistent());
     }
 }
+
+// ---- the side not to move in check ----------------------------------------------------------
+
+// Its king could be taken, so the text is refused like any other bad position; the side to
+// move may be in check.
+TEST(SetPosition, RefusesTheSideNotToMoveInCheck) {
+    setup_position(START);
+    std::string before = snapshot();
+    for (const char *fen : { "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "4k3/8/8/8/8/8/3p4/4K3 b - - 0 1",
+                             "8/8/8/8/8/8/8/4Kk2 w - - 0 1" }) {
+        SCOPED_TRACE(fen);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(set_position(fen), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "FEN error \n");
+        EXPECT_EQ(snapshot(), before);
+    }
+    setup_position("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
+    EXPECT_EQ(in_check(BLACK), 1);
+}
+
+// ---- move notation --------------------------------------------------------------------------
+
+TEST(LanMove, Texts) {
+    struct Case { int move; const char *text; } cases[] = {
+        { 0, "a1a1" },
+        { (E2 << 8) | E4 | PAWN_MOVE, "e2e4" },
+        { (E1 << 8) | G1 | CASTLE, "e1g1" },
+        { (E8 << 8) | C8 | CASTLE, "e8c8" },
+        { (E7 << 8) | E8 | PAWN_MOVE | PROMO_KNIGHT, "e7e8n" },
+        { (E7 << 8) | E8 | PAWN_MOVE | PROMO_BISHOP, "e7e8b" },
+        { (E7 << 8) | E8 | PAWN_MOVE | PROMO_ROOK, "e7e8r" },
+        { (B2 << 8) | A1 | PAWN_MOVE | CAPTURE | PROMO_QUEEN, "b2a1q" },
+        { (H8 << 8) | A1, "h8a1" },
+    };
+    for (const Case &c : cases) EXPECT_STREQ(lan_move(c.move), c.text) << c.move;
+}
+
+TEST(ParseMove, StartPosition) {
+    struct Case { const char *text; int move; } cases[] = {
+        { "e2e4", (E2 << 8) | E4 | PAWN_MOVE },
+        { "g1f3", (G1 << 8) | F3 },
+        { "e2e4 e7e5", (E2 << 8) | E4 | PAWN_MOVE },  // only the first move is read
+        { "e2e4\r", (E2 << 8) | E4 | PAWN_MOVE },
+        { "E2E4", 0 },   // upper-case files are refused
+        { "e2e5", 0 },   // not generated
+        { "e2e4q", 0 },  // a promotion letter on a move that promotes nothing
+        { "e2", 0 },
+        { "", 0 },
+        { "i2i4", 0 },
+        { "e0e4", 0 },
+        { "e7e5", 0 },   // a move of the side not to move
+    };
+    setup_position(START);
+    for (const Case &c : cases) EXPECT_EQ(parse_move(c.text), c.move) << c.text;
+}
+
+TEST(ParseMove, PromotionsAndCastling) {
+    setup_position("4k3/P7/8/8/8/8/8/R3K2R w K - 0 1");
+    const int base = (A7 << 8) | A8 | PAWN_MOVE;
+    EXPECT_EQ(parse_move("a7a8q"), base | PROMO_QUEEN);
+    EXPECT_EQ(parse_move("a7a8Q"), base | PROMO_QUEEN);
+    EXPECT_EQ(parse_move("a7a8n"), base | PROMO_KNIGHT);
+    EXPECT_EQ(parse_move("a7a8B"), base | PROMO_BISHOP);
+    EXPECT_EQ(parse_move("a7a8r e8e7"), base | PROMO_ROOK);
+    EXPECT_EQ(parse_move("a7a8"), 0);  // a promotion must carry its letter
+    EXPECT_EQ(parse_move("a7a8k"), 0);
+    EXPECT_EQ(parse_move("e1g1"), (E1 << 8) | G1 | CASTLE);
+    EXPECT_EQ(parse_move("e1c1"), 0);  // no queen-side right
+    setup_position("4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1");
+    EXPECT_EQ(parse_move("e1g1"), 0);  // not offered: g1 is occupied
+}
+
+// ---- repetition -----------------------------------------------------------------------------
+
+TEST(Repetition, Window) {
+    setup_position(START);
+    const int nf3 = (G1 << 8) | F3, nf6 = (G8 << 8) | F6, ng1 = (F3 << 8) | G1, ng8 = (F6 << 8) | G8;
+    for (int m : { nf3, nf6, ng1, ng8 }) {
+        make_move(m);
+        EXPECT_EQ(repetition(), 0) << lan_move(m);  // the set-up position is not in the history
+    }
+    make_move(nf3);
+    EXPECT_EQ(repetition(), 1);  // the position after the first g1f3 is entry 1
+
+    // a capture or pawn move empties the window
+    setup_position("4k3/8/8/p7/8/8/8/R3K3 w - - 0 1");
+    make_move((A1 << 8) | A2);
+    make_move((E8 << 8) | E7);
+    make_move((A2 << 8) | A1);
+    make_move((E7 << 8) | E8);
+    EXPECT_EQ(repetition(), 0);  // back at the set-up position
+    make_move((A1 << 8) | A2);
+    EXPECT_EQ(repetition(), 1);
+    make_move((E8 << 8) | D7);
+    make_move((A2 << 8) | A5 | CAPTURE);
+    EXPECT_EQ(repetition(), 0);
+    EXPECT_EQ(board.fifty, 0);
+
+    // a null move does not reset the counter, so the window reaches across it
+    setup_position(START);
+    make_move(nf3);
+    make_move(nf6);
+    make_null_move();
+    make_move(ng8);
+    EXPECT_EQ(repetition(), 0);
+    make_null_move();
+    EXPECT_EQ(repetition(), 1);  // knight on f3, black to move: entry 1 again
+    ply = 0;
+}

@@ -1,0 +1,114 @@
+// Unit tests of attack.cpp: square attacks, the in-check test, the check prediction and the
+// checkers' squares of find_checks.
+#include <set>
+
+#include "board_check.h"
+
+TEST(ColorAttacksSquare, Cases) {
+    struct Case { const char *fen; int color, sq, attacked; } cases[] = {
+        { START_FEN, WHITE, E3, 1 },  // pawns d2 and f2
+        { START_FEN, WHITE, E4, 0 },
+        { START_FEN, BLACK, F6, 1 },
+        { START_FEN, BLACK, E5, 0 },
+        // a rook's line ends at the first piece of either colour
+        { "4k3/8/8/8/R2p4/8/8/4K3 w - - 0 1", WHITE, C4, 1 },
+        { "4k3/8/8/8/R2p4/8/8/4K3 w - - 0 1", WHITE, D4, 1 },
+        { "4k3/8/8/8/R2p4/8/8/4K3 w - - 0 1", WHITE, E4, 0 },
+        { "4k3/8/8/8/R2p4/8/8/4K3 w - - 0 1", WHITE, A8, 1 },
+        { "4k3/8/8/8/R2N4/8/8/4K3 w - - 0 1", WHITE, E4, 0 },
+        // a queen does not attack through a friendly piece, a bishop not through an enemy one
+        { "4k3/8/8/8/8/8/1N6/Q3K3 w - - 0 1", WHITE, C3, 0 },
+        { "4k3/8/8/8/8/8/1N6/Q3K3 w - - 0 1", WHITE, B2, 1 },
+        { "4k3/8/8/8/8/2p5/8/B3K3 w - - 0 1", WHITE, C3, 1 },
+        { "4k3/8/8/8/8/2p5/8/B3K3 w - - 0 1", WHITE, D4, 0 },
+        // pawns take diagonally forward only
+        { "4k3/8/8/8/4P3/8/8/K7 w - - 0 1", WHITE, D5, 1 },
+        { "4k3/8/8/8/4P3/8/8/K7 w - - 0 1", WHITE, F5, 1 },
+        { "4k3/8/8/8/4P3/8/8/K7 w - - 0 1", WHITE, E5, 0 },
+        { "4k3/8/8/8/4P3/8/8/K7 w - - 0 1", WHITE, D3, 0 },
+        { "4k3/8/8/4p3/8/8/8/K7 w - - 0 1", BLACK, D4, 1 },
+        { "4k3/8/8/4p3/8/8/8/K7 w - - 0 1", BLACK, F4, 1 },
+        { "4k3/8/8/4p3/8/8/8/K7 w - - 0 1", BLACK, D6, 0 },
+        { "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", WHITE, A3, 1 },
+        { "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", WHITE, C3, 1 },
+        { "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", WHITE, B3, 0 },
+        { "4k3/8/8/8/8/8/8/7K w - - 0 1", WHITE, A2, 0 },  // |h1 - a2| = 9: no king step
+        { "4k3/8/8/8/8/8/8/7K w - - 0 1", WHITE, G2, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " square " << c.sq);
+        setup_position(c.fen);
+        EXPECT_EQ(color_attacks_square(c.color, c.sq), c.attacked);
+    }
+}
+
+TEST(InCheck, BothSides) {
+    setup_position(START_FEN);
+    EXPECT_EQ(in_check(WHITE), 0);
+    EXPECT_EQ(in_check(BLACK), 0);
+    setup_position("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
+    EXPECT_EQ(in_check(WHITE), 1);
+    EXPECT_EQ(in_check(BLACK), 0);
+    // adjacent kings, which no position text is allowed to give: each attacks the other
+    place_pieces({ { make_code(WHITE, KING), E4 }, { make_code(BLACK, KING), F5 } }, WHITE);
+    EXPECT_EQ(color_attacks_square(WHITE, F5), 1);
+    EXPECT_EQ(color_attacks_square(BLACK, E4), 1);
+    EXPECT_EQ(in_check(WHITE), 1);
+    EXPECT_EQ(in_check(BLACK), 1);
+    setup_position(START_FEN);
+}
+
+// What the prediction reports, including the cases it knowingly reports as 0.
+TEST(IsaCheck, Cases) {
+    struct Case { const char *fen; int move, check; const char *why; } cases[] = {
+        { "k7/6P1/8/8/8/8/8/4K3 w - - 0 1", mv(G7, G8, PAWN_MOVE | PROMO_ROOK), 1, "rook promotion" },
+        { "k7/6P1/8/8/8/8/8/4K3 w - - 0 1", mv(G7, G8, PAWN_MOVE | PROMO_QUEEN), 1, "queen promotion" },
+        { "k7/6P1/8/8/8/8/8/4K3 w - - 0 1", mv(G7, G8, PAWN_MOVE | PROMO_BISHOP), 0, "bishop promotion" },
+        { "k7/6P1/8/8/8/8/8/4K3 w - - 0 1", mv(G7, G8, PAWN_MOVE | PROMO_KNIGHT), 0, "knight promotion" },
+        { "8/1P6/8/8/8/8/8/1k2K3 w - - 0 1", mv(B7, B8, PAWN_MOVE | PROMO_QUEEN), 1, "from-square counts as empty" },
+        { "k7/8/8/8/N7/8/8/R3K3 w - - 0 1", mv(A4, C5), 1, "discovered by a rook" },
+        { "k7/8/8/8/N7/8/8/R3K3 w - - 0 1", mv(A4, B6), 1, "direct knight check" },
+        { "7k/8/8/8/8/8/1N6/Q3K3 w - - 0 1", mv(B2, D3), 1, "discovered by a queen on the diagonal" },
+        { "4k3/8/8/8/8/4P3/8/4R1K1 w - - 0 1", mv(E3, E4, PAWN_MOVE), 0, "the pawn still blocks" },
+        { "5k2/8/8/8/8/8/8/4K2R w K - 0 1", mv(E1, G1, CASTLE), 0, "the castling rook is not seen" },
+        { "8/8/3k4/8/4P3/8/8/4K3 w - - 0 1", mv(E4, E5, PAWN_MOVE), 1, "pawn check" },
+        { "4k3/3p4/8/8/8/3B4/8/4K3 w - - 0 1", mv(D3, B5), 0, "the bishop's line is blocked" },
+        { "4k3/8/8/8/8/3B4/8/4K3 w - - 0 1", mv(D3, B5), 1, "the bishop's line is open" },
+        { "8/8/8/8/8/3k4/8/4K3 w - - 0 1", mv(E1, E2), 1, "a king next to the king" },
+        { "8/8/8/8/8/3k4/8/4K3 w - - 0 1", mv(E1, F1), 0, "a king move away" },
+        { "8/8/8/k2pP2R/8/8/8/4K3 w - d6 0 1", mv(E5, D6, PAWN_MOVE | EN_PASSANT | CAPTURE), 0,
+          "discovered by the pawn taken en passant" },
+        { "4K3/8/8/8/6n1/8/8/4k3 b - - 0 1", mv(G4, E5), 0, "black knight, no check" },
+        { "4K3/8/8/8/6n1/8/8/4k3 b - - 0 1", mv(G4, F6), 1, "black knight check" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        setup_position(c.fen);
+        EXPECT_EQ(isa_check(c.move), c.check);
+    }
+}
+
+TEST(FindChecks, CheckersAndAnswerSquares) {
+    struct Case { const char *fen; int checkers; std::set<int> marked; } cases[] = {
+        { START_FEN, 0, {} },
+        { "4k3/8/3N4/8/8/8/8/4R1K1 b - - 0 1", 2, { D6, E7, E6, E5, E4, E3, E2, E1 } },  // knight and rook
+        { "8/8/8/8/8/5p2/4K3/7k w - - 0 1", 1, { F3 } },            // a pawn: only its square
+        { "4k3/3P4/8/8/8/8/8/4K3 b - - 0 1", 1, { D7 } },           // a white pawn
+        { "4k3/8/8/b7/8/8/8/4K3 w - - 0 1", 1, { A5, B4, C3, D2 } },  // a bishop and its line
+        { "4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", 1, { D2 } },           // an adjacent queen
+        { "4k3/8/8/8/8/8/8/r3K2q w - - 0 1", 2, { A1, B1, C1, D1, F1, G1, H1 } },
+        { "4k3/8/8/8/8/8/8/r2NK3 w - - 0 1", 0, {} },               // a blocked line
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        setup_position(c.fen);
+        for (int i = 0; i < 128; i++) check_tab[i] = 9;  // stale values must go
+        EXPECT_EQ(find_checks(), c.checkers);
+        std::set<int> marked;
+        for (int s = 0; s < 128; s++) {
+            if (check_tab[s]) marked.insert(s);
+            EXPECT_LE(check_tab[s], 1) << s;
+        }
+        EXPECT_EQ(marked, c.marked);
+    }
+}
