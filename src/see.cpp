@@ -145,7 +145,7 @@ int swap_off(AttackList *takers, AttackList *guards, int s, int sv) {
 int see(int move) {
     int f = move_from(move), t = move_to(move);
     int c = board.square[f] >> 3;
-    attack_list(c ^ 1, LIST_END, t, &atks);
+    attack_list(c ^ 1, NO_SQUARE, t, &atks);  // no square: nothing left out
     attack_list(c, f, t, &defs);
     return piece_value[board.square[t]] - swap_off(&atks, &defs, f, piece_value[board.square[f]]);
 }

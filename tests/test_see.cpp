@@ -143,10 +143,10 @@ TEST(AttackList, OrderAndBlocking) {
     setup_position("7Q/8/k4B2/2K2N2/3p3R/1N2P3/8/B2Q4 w - - 0 1");
     AttackList al;
     auto squares = [&al] { return std::vector<int>(al.square, al.square + al.count); };
-    attack_list(WHITE, LIST_END, D4, &al);
+    attack_list(WHITE, NO_SQUARE, D4, &al);
     EXPECT_EQ(squares(), (std::vector<int>{ C5, D1, H4, F6, A1, F5, B3, E3 }));
     attack_list(WHITE, F6, D4, &al);
     EXPECT_EQ(squares(), (std::vector<int>{ C5, D1, H4, A1, F5, B3, E3 }));
-    attack_list(BLACK, LIST_END, D4, &al);
+    attack_list(BLACK, NO_SQUARE, D4, &al);
     EXPECT_EQ(al.count, 0);
 }
