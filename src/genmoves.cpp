@@ -203,3 +203,97 @@ int generate_captures() {
 }
 
 // ---- check evasions ----------------------------------------------------------------------
+
+// A square answers the check when find_checks marked it; off-board numbers never are.
+static int answers_check(int t) { return on_board(t) && check_tab[t]; }
+
+// Appends the answers to a check of board.side, in the order the searches rely on (they
+// count the entries): king steps to squares the other colour's attack map leaves free,
+// then, against a single checker only, captures of it and interpositions by knights,
+// bishops, rooks, queens and pawns, each kind in list order. Pseudo-legal: a pinned piece
+// may answer and the king may step back along a slider's line; the caller's in_check test
+// after the move rejects those. Needs the attack maps of this position at this ply
+// (evaluate first) and know_stack[ply].ms; sets know_stack[ply + 1].ms.
+int generate_evasions() {
+    const int side = board.side, xside = board.xside;
+    const uint8 *sq = board.square;
+    const PieceList *pl = board.plist;
+    const uint8 *enemy_map = attack_tab[xside];
+    const int checks = find_checks();
+    const int k = pl[LIST_HEAD | make_code(side, KING)].n;
+    Move *m = know_stack[ply].ms;
+    assert_room(m);
+
+    // king steps; an own piece or a guard cell stops the step before the map is read
+    for (int i = 0; king_move_vec[i]; i++) {
+        const int t = k + king_move_vec[i];
+        const int enemy = (sq[t] >> 3) == xside;
+        if (sq[t] != EMPTY && !enemy) continue;
+        if (enemy_map[t]) continue;
+        (m++)->move = (k << 8) | t | (enemy ? CAPTURE : 0);
+    }
+
+    if (checks <= 1) {
+        // knights: capture the checker or step onto its line
+        for (int f = pl[LIST_HEAD | make_code(side, KNIGHT)].n; f < LIST_END; f = pl[f].n)
+            for (int i = 0; knight_move_vec[i]; i++) {
+                const int t = f + knight_move_vec[i];
+                if (!answers_check(t)) continue;
+                if (sq[t] == EMPTY) (m++)->move = (f << 8) | t;
+                else if ((sq[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+            }
+
+        // bishops, rooks, queens: every marked square along each ray, nearest first
+        for (int type = BISHOP; type <= QUEEN; type++) {
+            const int *dirs = piece_vec_table[type];
+            for (int f = pl[LIST_HEAD | make_code(side, type)].n; f < LIST_END; f = pl[f].n)
+                for (int i = 0; dirs[i]; i++) {
+                    int t = f + dirs[i];
+                    for (; sq[t] == EMPTY; t += dirs[i])
+                        if (answers_check(t)) (m++)->move = (f << 8) | t;
+                    if ((sq[t] >> 3) == xside && answers_check(t))
+                        (m++)->move = (f << 8) | t | CAPTURE;
+                }
+        }
+
+        // pawns: captures (promoting from the 7th rank), en passant, pushes, double pushes
+        const int *steps = piece_vec_table[make_code(side, PAWN)];
+        const int push = steps[2];
+        const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
+        for (int f = pl[LIST_HEAD | make_code(side, PAWN)].n; f < LIST_END; f = pl[f].n) {
+            const int promotes = pawn_rank[side][f] == 6;
+            for (int i = 0; i < 2; i++) {
+                const int t = f + steps[i];
+                if (answers_check(t)) {
+                    if ((sq[t] >> 3) != xside) continue;
+                    const int base = (f << 8) | t | CAPTURE | PAWN_MOVE;
+                    if (promotes)
+                        for (int promo : promo_order) (m++)->move = base | promo;
+                    else
+                        (m++)->move = base;
+                } else if (t == ep) {
+                    // NOTE: an en-passant square on the checking line is marked, so taking
+                    // en passant never counts as an interposition; only a position text can
+                    // set up such a check, play cannot.
+                    (m++)->move = (f << 8) | t | CAPTURE | EN_PASSANT | PAWN_MOVE;
+                }
+            }
+            const int t = f + push;
+            if (sq[t] != EMPTY) continue;
+            if (answers_check(t)) {
+                const int base = (f << 8) | t | PAWN_MOVE;
+                if (promotes)
+                    for (int promo : promo_order) (m++)->move = base | promo;
+                else
+                    (m++)->move = base;
+            }
+            // the double step may block where the single one cannot
+            const int t2 = t + push;
+            if (pawn_rank[side][f] == 1 && answers_check(t2) && sq[t2] == EMPTY)
+                (m++)->move = (f << 8) | t2 | PAWN_MOVE;
+        }
+    }
+
+    know_stack[ply + 1].ms = m;
+    return 0;
+}

@@ -1,11 +1,15 @@
 // see.cpp -- static exchange evaluation: the table-driven quicksee that the move ordering
 // and the hanging-material measure use, and the board-walking see.
 //
-// Writes quicksee_tab (once, at start-up) and its own attacker lists.
+// Writes quicksee_tab (once, at start-up) and its own attacker lists atks and defs.
 
 #include <array>
+#include <cassert>
 
 #include "quenox.h"
+
+// The attacker lists of the latest see(): the other colour's, then the mover's own.
+static AttackList atks, defs;
 
 // Attack sets are attack bytes: count in bits 0-2, kind bits 8 pawn, 16 minor, 32 rook,
 // 64 queen, 128 king. The two tables below use an attack set up cheapest attacker first.
@@ -40,12 +44,12 @@ static_assert(smallest_removed[0x1A] == 0x11 && smallest_removed[0x1B] == 0x1A &
                   smallest_removed[0xFF] == 0xFE,
               "the cheapest attacker is used first");
 
-// The gain of the colour with attack set atks that may capture a piece worth v which the
-// other colour covers with defs; a capture that does not pay is not made.
-int quickswap(int atks, int defs, int v) {
-    if ((atks & 7) == 0) return 0;
-    if ((defs & 7) == 0) return v;
-    int r = v - quickswap(defs, smallest_removed[atks], smallest_attacker[atks]);
+// The gain of the colour with attack set `mine` that may capture a piece worth v which the
+// other colour covers with `theirs`; a capture that does not pay is not made.
+int quickswap(int mine, int theirs, int v) {
+    if ((mine & 7) == 0) return 0;
+    if ((theirs & 7) == 0) return v;
+    int r = v - quickswap(theirs, smallest_removed[mine], smallest_attacker[mine]);
     return r > 0 ? r : 0;
 }
 
@@ -54,4 +58,94 @@ int init_quicksee() {
         for (int j = 0; j < 65536; j++)
             quicksee_tab[t - 1][j] = static_cast<int8>(quickswap(j / 256, j % 256, see_value[t]));
     return 0;
+}
+
+// The table-driven exchange estimate of a capture, in exchange units, for the owner of the
+// piece on the from-square. Reads only the two attack bytes of the target square, so the
+// maps of the current ply must describe the current position (evaluate first, move nothing).
+int quicksee(int move) {
+    int f = move_from(move), t = move_to(move);
+    int p = board.square[f];
+    int c = p >> 3, type = p & 7;
+    assert(type >= PAWN && type <= KING);
+    int own = attack_tab[c][t];
+    int other = attack_tab[c ^ 1][t];
+    int value = see_value[board.square[t]];
+    if (other == 0) return value;
+    // Take the mover out of its own set: one attacker fewer and its kind gone (a second
+    // piece of that kind then only shows in the count). NOTE: when the mover's byte is 0
+    // (a push promotion, say, marks nothing on its target) the mover is its colour's only
+    // attacker, so nothing remains; decrementing the zero byte would invent seven.
+    int a = own ? ((own - 1) & ~piece_attack[type]) & 0xFF : 0;
+    return value - quicksee_tab[type - 1][other * 256 + a];
+}
+
+// Appends to al, most valuable first, every piece of side that attacks `to` directly. A ray
+// stops at the first occupied square, `from` included, and `from` itself is never listed,
+// so the capturing piece neither appears nor lets a piece behind it through.
+int attack_list(int side, int from, int to, AttackList *al) {
+    const uint8 *sq = board.square;
+    const int king = make_code(side, KING), queen = make_code(side, QUEEN);
+    const int rook = make_code(side, ROOK), bishop = make_code(side, BISHOP);
+    const int knight = make_code(side, KNIGHT), pawn = make_code(side, PAWN);
+    al->count = 0;
+    auto add = [al, from](int q) {
+        if (q != from) al->square[al->count++] = q;
+    };
+    auto first_piece = [sq, to](int d) {
+        int q = to + d;
+        while (sq[q] == EMPTY) q += d;
+        return q;
+    };
+    for (int i = 0; king_move_vec[i]; i++)
+        if (sq[to + king_move_vec[i]] == king) add(to + king_move_vec[i]);
+    for (int i = 0; queen_move_vec[i]; i++) {
+        int q = first_piece(queen_move_vec[i]);
+        if (sq[q] == queen) add(q);
+    }
+    for (int i = 0; rook_move_vec[i]; i++) {
+        int q = first_piece(rook_move_vec[i]);
+        if (sq[q] == rook) add(q);
+    }
+    for (int i = 0; bishop_move_vec[i]; i++) {
+        int q = first_piece(bishop_move_vec[i]);
+        if (sq[q] == bishop) add(q);
+    }
+    for (int i = 0; knight_move_vec[i]; i++)
+        if (sq[to + knight_move_vec[i]] == knight) add(to + knight_move_vec[i]);
+    if (side == BLACK) {
+        if (sq[to + 15] == pawn) add(to + 15);
+        if (sq[to + 17] == pawn) add(to + 17);
+    } else {
+        if (sq[to - 15] == pawn) add(to - 15);
+        if (sq[to - 17] == pawn) add(to - 17);
+    }
+    assert(al->count <= 16);
+    return 0;
+}
+
+// The gain of the owner of `takers` from capturing a piece worth sv on the square, `guards`
+// being the other colour's attackers; both lists are used up from their end, cheapest first.
+// The capture is made only when it pays, that is when what it wins exceeds what the
+// recaptures that pay for the other colour take back (the minimax of the swap list). The
+// capture decision weighs the victim, not just the two cheapest attackers: comparing those
+// alone lets a queen take a pawn that a pawn defends whenever a pawn of its own backs it.
+// s, the square of the exchange, is carried along for the callers and not read.
+int swap_off(AttackList *takers, AttackList *guards, int s, int sv) {
+    if (takers->count == 0) return 0;
+    if (guards->count == 0) return sv;
+    int av = piece_value[board.square[takers->square[takers->count - 1]]];
+    takers->count--;
+    int r = sv - swap_off(guards, takers, s, av);
+    return r > 0 ? r : 0;
+}
+
+// The exchange value of a capture in centipawns, found from the board alone: the victim's
+// value less what the other colour wins by recapturing the mover. Rewrites atks and defs.
+int see(int move) {
+    int f = move_from(move), t = move_to(move);
+    int c = board.square[f] >> 3;
+    attack_list(c ^ 1, NO_SQUARE, t, &atks);  // no square: nothing left out
+    attack_list(c, f, t, &defs);
+    return piece_value[board.square[t]] - swap_off(&atks, &defs, f, piece_value[board.square[f]]);
 }

@@ -136,16 +136,35 @@ static void cmd_undo(char *rest) {
 
 // ---- diagnostic commands: "eval", "attacks", "hung", "moves", "evasions", "captures", "perft"
 
+// Resets the search state as a search would, then evaluates; the score is not shown.
 static void cmd_eval(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    init_search();
+    evaluate();
+}
+
+// Prints one colour's attack map of the current ply, rank 8 first, a byte per square.
+static void print_attack_map(int colour) {
+    for (int rank = 7; rank >= 0; rank--) {
+        for (int file = 0; file < 8; file++) std::printf("%02x ", attack_tab[colour][rank * 16 + file]);
+        std::printf("\n");
+    }
 }
 
 static void cmd_attacks(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    evaluate();
+    std::printf("white attacks\n");
+    print_attack_map(WHITE);
+    std::printf("\n");
+    std::printf("black attacks\n");
+    print_attack_map(BLACK);
 }
 
 static void cmd_hung(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    evaluate();
+    std::printf("hung value: %d\n", hung_value(board.side));
 }
 
 // "moves": every generated move of the current position, in generation order, each marked
@@ -161,37 +180,80 @@ static void cmd_moves(char *rest) {
     }
 }
 
+// The evasion generator reads the attack maps, so the position is evaluated first. Outside a
+// check the list holds only the free king steps and a possible en-passant capture.
 static void cmd_evasions(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    ply = 0;
+    std::printf("generating evasions ... \n");
+    evaluate();
+    generate_evasions();
+    for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++)
+        std::printf("%s \n", lan_move(m->move));
 }
 
 static void cmd_captures(char *rest) {
-    unknown_word(rest);
+    (void)rest;
+    know_stack[ply].ms = &move_stack[0];
+    std::printf("generating captures ... \n");
+    evaluate();
+    generate_captures();
+    for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        const int value = quicksee(m->move);
+        std::printf(" %s (%d)\n", lan_move(m->move), value);
+    }
 }
 
+// Reads the leading integer of text (blanks and a sign allowed before the digits) into
+// *value, clamped into the 32-bit range however many digits follow; 0 when there is none.
+static int read_integer(const char *text, int *value) {
+    const char *p = skip_blanks(text);
+    int negative = 0;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+    long long v = 0;
+    constexpr long long LIMIT = 2147483648LL;  // |INT32_MIN|
+    for (; std::isdigit(static_cast<unsigned char>(*p)); p++)
+        if (v < LIMIT) v = v * 10 + (*p - '0');
+    if (v > LIMIT) v = LIMIT;
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    *value = static_cast<int>(v);
+    return 1;
+}
+
+// "perft N". The recursion only stops at depth 0 and generates at plies 0 .. N - 1, each
+// move taking one more move_hist entry, so a missing, negative or too large depth is
+// refused before anything is touched.
 static void cmd_perft(char *rest) {
-    unknown_word(rest);
+    int depth;
+    if (!read_integer(rest, &depth)) {
+        std::printf("perft needs a depth: perft N\n");
+        return;
+    }
+    if (depth < 0) {
+        std::printf("perft depth must not be negative: %d\n", depth);
+        return;
+    }
+    int deepest = MAX_PLY - 1;  // generation runs up to ply 58
+    if (MAX_GAME_PLY - 1 - board.gameply < deepest) deepest = MAX_GAME_PLY - 1 - board.gameply;
+    if (depth > deepest) {
+        std::printf("perft depth %d is too deep: at most %d here\n", depth, deepest);
+        return;
+    }
+    std::printf("perft for depth %d\n", depth);
+    const unsigned start = static_cast<unsigned>(gtime());
+    ply = 0;
+    nodes = 0;
+    perft(depth);
+    unsigned elapsed = static_cast<unsigned>(gtime()) - start;  // unsigned: a wrap stays right
+    if (elapsed == 0) elapsed = 1;
+    std::printf("Nodes: %llu   time: %u.%03u   Nodes/sec: %llu\n",
+                static_cast<unsigned long long>(nodes), elapsed / 1000, elapsed % 1000,
+                static_cast<unsigned long long>(nodes / elapsed * 1000));
 }
 
 // ---- search commands: "go", "setoption", "hint", "think", "bench", and lines during a search
-
-// Reads an integer the way the C library's conversion does (leading blanks, a sign, digits),
-// but clamps a value beyond the 32-bit range instead of overflowing. Returns 1 and stores the
-// value when at least one digit was found, else 0.
-static int read_number(const char *p, int *value) {
-    p = skip_blanks(p);
-    int negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
-    int64_t n = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
-        n = n * 10 + (*p - '0');
-        if (n > static_cast<int64_t>(INT32_MAX) + 1) n = static_cast<int64_t>(INT32_MAX) + 1;
-    }
-    if (negative) n = -n;
-    *value = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
-    return 1;
-}
 
 // The first occurrence of word in text, ignoring letter case, or null.
 static const char *find_word(const char *text, const char *word) {
@@ -208,7 +270,7 @@ static int go_number(const char *rest, const char *word, int *value, const char 
     const char *p = find_word(rest, word);
     if (!p) return 0;
     p += std::strlen(word);
-    if (*p == '\0' || !read_number(p + 1, value)) return 0;
+    if (*p == '\0' || !read_integer(p + 1, value)) return 0;
     if (number) *number = skip_blanks(p + 1);
     return 1;
 }
@@ -242,7 +304,7 @@ static void cmd_setoption(char *rest) {
     if (name[4] == '\0' || std::strlen(name + 5) < 5 || strncasecmp(name + 5, "value", 5) != 0)
         return;
     int n;
-    if (name[10] == '\0' || !read_number(name + 11, &n)) return;  // no number: nothing to set
+    if (name[10] == '\0' || !read_integer(name + 11, &n)) return;  // no number: nothing to set
     if (n == 1) n = 16;
     else if (n <= 3) n = 4;
     else if (n > 256) n = 256;
@@ -303,7 +365,7 @@ static void cmd_hint(char *) {
 // "think N": an N-second search whose reports are the answer (0 seconds without a number).
 static void cmd_think(char *rest) {
     int seconds = 0;
-    read_number(rest, &seconds);
+    read_integer(rest, &seconds);
     start_time = gtime();
     stop_time = stop_time_after(start_time, static_cast<int64_t>(seconds) * 1000);
     search_flags = 0;
