@@ -140,6 +140,26 @@ std::string position_command(const Lines &moves) {
     return cmd;
 }
 
+// Reads one search's lines up to "bestmove", failing (and stopping the search) if an "info"
+// line of the given depth comes first: a search that should stop at its first clock check
+// (8,192 nodes, within iteration 7 from the start position) must not get that far.
+Lines read_search_below_depth(EngineProcess &e, int depth) {
+    const std::string too_deep = "info depth " + std::to_string(depth) + " ";
+    Lines lines;
+    for (std::string line; e.read_line(line);) {
+        lines.push_back(line);
+        if (line.compare(0, 9, "bestmove ") == 0) return lines;
+        if (line.compare(0, too_deep.size(), too_deep) == 0) {
+            ADD_FAILURE() << "the search went on past its budget: " << line;
+            e.send("stop");
+            e.read_until_prefix("bestmove");
+            return lines;
+        }
+    }
+    ADD_FAILURE() << "no bestmove";
+    return lines;
+}
+
 void start_uci(EngineProcess &e) {
     e.send("uci");
     e.read_until("uciok");
@@ -296,15 +316,19 @@ TEST(Search, NoLegalMoveAnswersA1a1) {
 }
 
 TEST(Search, NumbersOutOfRangeAndKeywordsWithoutNumbers) {
+    // Each in a fresh engine (a warm table would let a search get deep within its budget).
+    // A clock below the 32-bit range is clamped, and the spent budget must not wrap into a
+    // stop time in the far future; keywords that end the line are ignored, so "go" then
+    // budgets the kept clock, 0 at start-up. Either way the first clock check stops it.
+    for (const char *go : { "go wtime -99999999999999 btime 5", "go btime 100 depth", "go wtime" }) {
+        SCOPED_TRACE(go);
+        EngineProcess e;
+        start_uci(e);
+        e.send(go);
+        check_search(read_search_below_depth(e, 8), START, {});
+    }
     EngineProcess e;
     start_uci(e);
-    // a clock below the 32-bit range: clamped, and the spent budget must not wrap into a stop
-    // time in the far future, so the search ends at its first clock check
-    e.send("go wtime -99999999999999 btime 5");
-    check_search(e.read_until_prefix("bestmove"), START, {});
-    // keywords that end the line are ignored ("go" alone then budgets the kept clock)
-    e.send("go btime 100 depth");
-    check_search(e.read_until_prefix("bestmove"), START, {});
     e.send("go depth 0");  // counts as 1
     Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
     EXPECT_NE(r.best, "a1a1");

@@ -42,8 +42,8 @@ TEST_F(Searching, QuiescenceStandsPatAndResolvesChecks) {
         // white in check by the rook on e2, but far ahead: the static score already reaches
         // beta, so no evasion is looked at
         { "stand pat in check", "4k3/8/8/8/8/8/4r3/QQQ1K3 w - - 0 1", 0, true, -100, -50, STATIC },
-        // back-rank mate: no evasion is even generated
-        { "mated at ply 3", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 3, false, -INF_SCORE, INF_SCORE,
+        // mate in the corner: no evasion is even generated
+        { "mated at ply 3", "R6k/6pp/8/8/8/8/8/6K1 b - - 0 1", 3, false, -INF_SCORE, INF_SCORE,
           FIXED, 3 - INF_SCORE },
         // the only evasion (the pinned bishop to f8) is illegal: no move, yet no mate either
         { "every evasion illegal", "R6k/6bp/8/8/8/8/8/B3K3 b - - 0 1", 0, false, -INF_SCORE,
