@@ -1,5 +1,6 @@
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
 // a single reply, the closing printout, determinism, and the pinned search signature.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,25 +44,42 @@ protected:
 
 }  // namespace
 
-TEST_F(Thinking, AspirationFailureIsPrintedAndSearchedAgain) {
-    // A bound in the table makes 1.e4 worth a thousand as soon as the root's children are
-    // searched to one ply (iteration 2), far outside the window around iteration 1's score.
-    setup_position(START_FEN);
-    ply = 0;
-    know_stack[0].ms = &move_stack[0];
-    int e4 = parse_move("e2e4");
-    make_move(e4);
-    store_hash(4, -1000, HASH_EXACT, 0);
-    unmake_move(e4);
-
-    std::vector<std::string> rows = lines_of(run_think(START_FEN, 2));
-    ASSERT_EQ(rows.size(), 5u);
-    // iterations 1 and 2 print nothing of their own: the first row is the failure at depth 2
-    EXPECT_EQ(rows[0].substr(0, 11), "  2    1000");
-    EXPECT_EQ(rows[1].substr(0, 11), "  2    1000") << "the re-search's result, at the end";
-    EXPECT_EQ(rows[0].substr(rows[0].size() - 5), "e2e4 ");
-    EXPECT_EQ(rows[2].substr(0, 6), "Time: ");
-    EXPECT_EQ(lan_move(pv[0][0]), std::string("e2e4"));
+TEST_F(Thinking, AspirationWindowIsThePreviousScorePlusMinus100) {
+    // White's only legal move is g6g7, so the root's score is that move's. Iteration 1 scores
+    // it by the quiescence search; in iteration 2 the reply is searched to one ply and an
+    // exact entry in the table decides it, so iteration 2 scores whatever the test stores.
+    const char *fen = "1r1k4/8/6P1/8/8/p7/P7/K7 w - - 0 1";
+    run_think(fen, 1);
+    ASSERT_EQ(root_moves, 1);
+    const int first = best_root_value;
+    struct Case {
+        int second;  // iteration 2's score
+        bool fails;
+    };
+    const Case cases[] = {
+        { first + 100, true }, { first + 99, false }, { first - 99, false }, { first - 100, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second - first);
+        fresh_search_state();
+        setup_position(fen);
+        int move = parse_move("g6g7");
+        make_move(move);
+        store_hash(ONE_PLY, -c.second, HASH_EXACT, 0);
+        unmake_move(move);
+        std::vector<std::string> rows = lines_of(run_think(fen, 2));
+        // iterations 1 and 2 print nothing of their own: a depth-2 row before the final one
+        // is the failure, printed with the failing score before the full-window re-search
+        ASSERT_EQ(rows.size(), c.fails ? 5u : 4u);
+        char score[16];
+        std::snprintf(score, sizeof score, "%6d", c.second);
+        for (size_t i = 0; i + 3 < rows.size(); i++) {
+            EXPECT_EQ(rows[i].substr(0, 3), "  2");
+            EXPECT_EQ(rows[i].substr(5, 6), score);
+            EXPECT_EQ(rows[i].substr(rows[i].size() - 5), "g6g7 ");
+        }
+        EXPECT_EQ(rows[rows.size() - 3].substr(0, 6), "Time: ");
+    }
 }
 
 TEST_F(Thinking, LastIterationIsPrintedTwiceThenTheStatistics) {
