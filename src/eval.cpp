@@ -262,21 +262,30 @@ static inline void mark(uint8 *map, int s, int bit) {
     map[s] = static_cast<uint8>((map[s] | bit) + 1);
 }
 
-// Marks a slider's rays from s: every empty square and then the first square that is not
-// empty (own piece, enemy piece or the edge). Returns the empty squares passed.
-static inline int mark_rays(uint8 *map, int s, const int *vec, int bit) {
+// Marks a slider's rays from s along the first `dirs` steps of vec, in table order: every
+// empty square and then the first square that is not empty (own piece, enemy piece or the
+// edge). Returns the empty squares passed.
+// NOTE: map is a byte array, and a byte store may alias anything, so the compiler would
+// reload the step and the counters from memory after every mark; keeping them in locals
+// (and the list length a constant) lets them live in registers.
+static inline int mark_rays(uint8 *map, int s, const int *vec, int dirs, int bit) {
     const uint8 *sq = board.square;
     int n = 0;
-    for (; *vec; vec++) {
-        int t = s + *vec;
-        while (sq[t] == EMPTY) {
+    for (int i = 0; i < dirs; i++) {
+        const int step = vec[i];
+        int t = s + step;
+        for (; sq[t] == EMPTY; t += step) {
             mark(map, t, bit);
             n++;
-            t += *vec;
         }
         mark(map, t, bit);
     }
     return n;
+}
+
+// Marks the eight single steps of a knight or a king from s, in table order.
+static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
+    for (int i = 0; i < 8; i++) mark(map, s + vec[i], bit);
 }
 
 // ---- public routines ------------------------------------------------------------------------
@@ -339,11 +348,67 @@ int evaluate() {
     return board.side == BLACK ? -score : score;
 }
 
+// The first pawn pass of one colour: values, counts, file summaries, attacks. Like the piece
+// pass it is written once per colour and sums into locals: every store into the byte-sized
+// attack map would otherwise force the accumulators back to memory.
+template <int c>
+static void pawn_census(const SquareTable &open_tab) {
+    constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
+    const PieceList *pl = board.plist;
+    uint8 *map = attack_tab[c];
+    int16 *files = pawn_file[c], *rear = backward_pawn[c];
+    int open = 0, end = 0, count = 0;
+    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+        int f = (s & 7) + 1, r = s >> 4;
+        open += 90 + open_tab[c][s];
+        end += 100 + pawn_end_tab[c][s];
+        count++;
+        files[f]++;
+        if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int16>(r);
+        mark(map, s + left, piece_attack[PAWN]);
+        mark(map, s + right, piece_attack[PAWN]);
+    }
+    valueOpen[c] += open;
+    valueEnd[c] += end;
+    know->pawns[c] = count;
+}
+
+// The second pawn pass of one colour: structure, once both colours' files are known.
+template <int c>
+static void pawn_structure() {
+    const PieceList *pl = board.plist;
+    const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
+    int open = 0, end = 0;
+    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+        int f = s & 7, r = s >> 4;
+        if (files[f + 1] > 1) {  // doubled: every pawn on the file pays
+            open -= 4;
+            end -= 7;
+        }
+        // backward: no own pawn on a neighbouring file level with it or behind it; an
+        // empty neighbour file reads as "ahead", so an isolated pawn is caught as well
+        bool backward = c == WHITE ? r < own[f] && r < own[f + 2] : r > own[f] && r > own[f + 2];
+        if (backward) {
+            open -= 7;
+            end -= 14;
+        }
+        // passed: no enemy pawn ahead of it on its own or a neighbouring file
+        bool passed = c == WHITE ? enemy[f] <= r && enemy[f + 1] <= r && enemy[f + 2] <= r
+                                 : enemy[f] >= r && enemy[f + 1] >= r && enemy[f + 2] >= r;
+        if (passed) {
+            int v = passed_pawn(c, s, r);
+            end += v;
+            open += v / 2;
+        }
+    }
+    valueOpen[c] += open;
+    valueEnd[c] += end;
+}
+
 // Pawn placement and structure: base values, the opening table chosen by the kings' wings,
 // the endgame table, doubled, backward (isolated included) and passed pawns. Counts the pawns,
 // fills pawn_file and backward_pawn and marks the pawn attacks. Needs init_eval.
 void pawns_eval() {
-    const PieceList *pl = board.plist;
     int wf = king_square(WHITE) & 7, bf = king_square(BLACK) & 7;
     const SquareTable *open_tab[2] = { &pawn_tab, &pawn_tab };
     if (wf >= F_FILE && bf <= D_FILE) {
@@ -353,50 +418,10 @@ void pawns_eval() {
         open_tab[WHITE] = &kingstorm_tab;
         open_tab[BLACK] = &queenstorm_tab;
     }
-
-    // first pass: values, counts, file summaries, attacks
-    for (int c = WHITE; c <= BLACK; c++) {
-        uint8 *map = attack_tab[c];
-        const int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
-        for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
-            int f = s & 7, r = s >> 4;
-            valueOpen[c] += 90 + (*open_tab[c])[c][s];
-            valueEnd[c] += 100 + pawn_end_tab[c][s];
-            know->pawns[c]++;
-            pawn_file[c][f + 1]++;
-            if (c == WHITE ? r < backward_pawn[WHITE][f + 1] : r > backward_pawn[BLACK][f + 1])
-                backward_pawn[c][f + 1] = static_cast<int16>(r);
-            mark(map, s + left, piece_attack[PAWN]);
-            mark(map, s + right, piece_attack[PAWN]);
-        }
-    }
-
-    // second pass: structure, now that both colours' files are known
-    for (int c = WHITE; c <= BLACK; c++) {
-        const int16 *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
-        for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
-            int f = s & 7, r = s >> 4;
-            if (pawn_file[c][f + 1] > 1) {  // doubled: every pawn on the file pays
-                valueOpen[c] -= 4;
-                valueEnd[c] -= 7;
-            }
-            // backward: no own pawn on a neighbouring file level with it or behind it; an
-            // empty neighbour file reads as "ahead", so an isolated pawn is caught as well
-            bool backward = c == WHITE ? r < own[f] && r < own[f + 2] : r > own[f] && r > own[f + 2];
-            if (backward) {
-                valueOpen[c] -= 7;
-                valueEnd[c] -= 14;
-            }
-            // passed: no enemy pawn ahead of it on its own or a neighbouring file
-            bool passed = c == WHITE ? enemy[f] <= r && enemy[f + 1] <= r && enemy[f + 2] <= r
-                                     : enemy[f] >= r && enemy[f + 1] >= r && enemy[f + 2] >= r;
-            if (passed) {
-                int v = passed_pawn(c, s, r);
-                valueEnd[c] += v;
-                valueOpen[c] += v / 2;
-            }
-        }
-    }
+    pawn_census<WHITE>(*open_tab[WHITE]);
+    pawn_census<BLACK>(*open_tab[BLACK]);
+    pawn_structure<WHITE>();
+    pawn_structure<BLACK>();
 }
 
 // Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by
@@ -425,52 +450,96 @@ int passed_pawn(int color, int s, int rank) {
     return v;
 }
 
+// The piece pass of one colour (basic_eval below). Written once per colour so that the
+// colour's table halves and step lists are fixed at compile time; the counts and both
+// accumulators are kept in locals and stored once at the end.
+template <int c>
+static void piece_pass() {
+    constexpr int x = c ^ 1;
+    const PieceList *pl = board.plist;
+    uint8 *map = attack_tab[c];
+    int v = 0;       // terms that count alike in both phases
+    int end = 0;     // endgame-only terms
+    int knights = 0, bishops = 0, rooks = 0, queens = 0;
+
+    for (int s = pl[LIST_HEAD | make_code(c, KNIGHT)].n; s < LIST_END; s = pl[s].n) {
+        v += 330 + knight_tab[c][s];
+        knights++;
+        if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
+        mark_steps(map, s, knight_move_vec, piece_attack[KNIGHT]);
+    }
+    for (int s = pl[LIST_HEAD | make_code(c, BISHOP)].n; s < LIST_END; s = pl[s].n) {
+        v += 330 + bishop_tab[c][s];
+        bishops++;
+        v += bishop_mob[mark_rays(map, s, bishop_move_vec, 4, piece_attack[BISHOP])];
+    }
+    for (int s = pl[LIST_HEAD | make_code(c, ROOK)].n; s < LIST_END; s = pl[s].n) {
+        v += 530 + rook_tab[c][s];
+        rooks++;
+        if (pawn_rank[c][s] == 6)  // seventh rank, endgame only; more with the king cut off
+            end += pawn_rank[c][king_square(x)] == 7 ? 30 : 10;
+        int f = (s & 7) + 1;
+        if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? 15 : 5;  // open, half-open
+        v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];
+    }
+    for (int s = pl[LIST_HEAD | make_code(c, QUEEN)].n; s < LIST_END; s = pl[s].n) {
+        v += 1050 + queen_tab[c][s];
+        queens++;
+        mark_rays(map, s, queen_move_vec, 8, piece_attack[QUEEN]);
+    }
+    int k = king_square(c);
+    mark_steps(map, k, king_move_vec, piece_attack[KING]);
+
+    if (bishops > 1) v += 4 * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
+    valueOpen[c] += 10000 + king_tab[c][k] + v;
+    valueEnd[c] += 10000 + king_end_tab[c][k] + end + v;
+    know->knights[c] = knights;
+    know->bishops[c] = bishops;
+    know->rooks[c] = rooks;
+    know->queens[c] = queens;
+    know->pieces[c] = knights + bishops + rooks + queens;
+}
+
 // Material, placement, mobility and outposts of the pieces, rook files and the seventh
 // rank, the bishop pair; counts the pieces and marks their attacks. Needs pawns_eval (the
 // outposts read the pawn bits, the rook files pawn_file, the bishop pair the pawn counts).
 void basic_eval() {
-    const PieceList *pl = board.plist;
-    for (int c = WHITE; c <= BLACK; c++) {
-        const int x = c ^ 1;
-        uint8 *map = attack_tab[c];
-        int v = 0;  // terms that count alike in both phases
+    piece_pass<WHITE>();
+    piece_pass<BLACK>();
+}
 
-        for (int s = pl[LIST_HEAD | make_code(c, KNIGHT)].n; s < LIST_END; s = pl[s].n) {
-            v += 330 + knight_tab[c][s];
-            know->knights[c]++;
-            if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
-            for (const int *d = knight_move_vec; *d; d++) mark(map, s + *d, piece_attack[KNIGHT]);
-        }
-        for (int s = pl[LIST_HEAD | make_code(c, BISHOP)].n; s < LIST_END; s = pl[s].n) {
-            v += 330 + bishop_tab[c][s];
-            know->bishops[c]++;
-            v += bishop_mob[mark_rays(map, s, bishop_move_vec, piece_attack[BISHOP])];
-        }
-        for (int s = pl[LIST_HEAD | make_code(c, ROOK)].n; s < LIST_END; s = pl[s].n) {
-            v += 530 + rook_tab[c][s];
-            know->rooks[c]++;
-            if (pawn_rank[c][s] == 6)  // seventh rank, endgame only; more with the king cut off
-                valueEnd[c] += pawn_rank[c][king_square(x)] == 7 ? 30 : 10;
-            int f = (s & 7) + 1;
-            if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? 15 : 5;  // open, half-open
-            v += rook_mob[mark_rays(map, s, rook_move_vec, piece_attack[ROOK])];
-        }
-        for (int s = pl[LIST_HEAD | make_code(c, QUEEN)].n; s < LIST_END; s = pl[s].n) {
-            v += 1050 + queen_tab[c][s];
-            know->queens[c]++;
-            mark_rays(map, s, queen_move_vec, piece_attack[QUEEN]);
-        }
-        int k = king_square(c);
-        valueOpen[c] += 10000 + king_tab[c][k];
-        valueEnd[c] += 10000 + king_end_tab[c][k];
-        for (const int *d = king_move_vec; *d; d++) mark(map, k + *d, piece_attack[KING]);
+// Shelter and threat count of one colour's king (kings_eval below), with the direction of
+// "up" and the table halves fixed per colour.
+template <int c>
+static int king_safety(const uint8 *enemy_map) {
+    constexpr int up = c == WHITE ? 16 : -16;
+    const uint8 *sq = board.square;
+    const auto &shield = king_shield_value[c];
+    int k = king_square(c), f = k & 7;
 
-        if (know->bishops[c] > 1) v += 4 * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
-        valueOpen[c] += v;
-        valueEnd[c] += v;
+    // shelter: own pawns and minor pieces on the three squares in front, half two ranks ahead
+    valueOpen[c] += shield[sq[k + up - 1]] + shield[sq[k + up]] + shield[sq[k + up + 1]] +
+                    shield[sq[k + 2 * up - 1]] / 2 + shield[sq[k + 2 * up]] / 2 +
+                    shield[sq[k + 2 * up + 1]] / 2;
+
+    // threat: enemy attacks on the king's neighbours, the kinds bearing on its zone
+    int t = king_exposed[c][k];
+    int pattern = 0;
+    for (int i = 0; i < 8; i++) {
+        int s = k + king_move_vec[i];
+        if (!on_board(s)) continue;
+        int a = enemy_map[s];
+        if (a) {
+            t += (a & 7) + 1;
+            pattern |= a;
+        }
     }
-    for (int c = WHITE; c <= BLACK; c++)
-        know->pieces[c] = know->knights[c] + know->bishops[c] + know->rooks[c] + know->queens[c];
+    // pawnless files beside and under the king (beyond the edge counts as pawnless)
+    t += king_pawnshield_threat[pawn_file[c][f]] + king_pawnshield_threat[pawn_file[c][f + 1]] +
+         king_pawnshield_threat[pawn_file[c][f + 2]];
+    for (int d = 2 * up - 1; d <= 2 * up + 1; d++)
+        if (on_board(k + d)) pattern |= enemy_map[k + d];
+    return t + attack_pattern[pattern >> 3];
 }
 
 // King shelter and king threat, opening only (material above 2730): the shelter adds, the
@@ -478,43 +547,8 @@ void basic_eval() {
 // complete attack maps and pawn_file.
 void kings_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
-    const uint8 *sq = board.square;
-
-    // shelter: own pawns and minor pieces on the three squares in front, half two ranks ahead
-    for (int c = WHITE; c <= BLACK; c++) {
-        const int up = c == WHITE ? 16 : -16;
-        const auto &shield = king_shield_value[c];
-        int k = king_square(c);
-        valueOpen[c] += shield[sq[k + up - 1]] + shield[sq[k + up]] + shield[sq[k + up + 1]] +
-                        shield[sq[k + 2 * up - 1]] / 2 + shield[sq[k + 2 * up]] / 2 +
-                        shield[sq[k + 2 * up + 1]] / 2;
-    }
-
-    king_threat[WHITE] = king_threat[BLACK] = 0;
-    for (int c = WHITE; c <= BLACK; c++) {
-        const int up = c == WHITE ? 16 : -16;
-        const uint8 *enemy_map = attack_tab[c ^ 1];
-        int k = king_square(c), f = k & 7;
-        int t = king_exposed[c][k];
-        int pattern = 0;
-        for (const int *d = king_move_vec; *d; d++) {
-            int s = k + *d;
-            if (!on_board(s)) continue;
-            int a = enemy_map[s];
-            if (a) {
-                t += (a & 7) + 1;
-                pattern |= a;
-            }
-        }
-        // pawnless files beside and under the king (beyond the edge counts as pawnless)
-        t += king_pawnshield_threat[pawn_file[c][f]] + king_pawnshield_threat[pawn_file[c][f + 1]] +
-             king_pawnshield_threat[pawn_file[c][f + 2]];
-        for (int d = 2 * up - 1; d <= 2 * up + 1; d++)
-            if (on_board(k + d)) pattern |= enemy_map[k + d];
-        t += attack_pattern[pattern >> 3];
-        king_threat[c] = t;
-        know->king_threat[c] = t;
-    }
+    king_threat[WHITE] = know->king_threat[WHITE] = king_safety<WHITE>(attack_tab[BLACK]);
+    king_threat[BLACK] = know->king_threat[BLACK] = king_safety<BLACK>(attack_tab[WHITE]);
     valueOpen[WHITE] -= king_threat[WHITE] * king_threat[WHITE];
     valueOpen[BLACK] -= king_threat[BLACK] * king_threat[BLACK];
 }
