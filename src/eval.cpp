@@ -302,8 +302,12 @@ int init_eval() {
     }
     attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
     attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
-    std::memset(attack_tab[WHITE], 0, 128);
-    std::memset(attack_tab[BLACK], 0, 128);
+    // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
+    // unknown alignment into `rep stos`, whose start-up cost made this clearing several
+    // per cent of the search; the copy becomes eight plain 16-byte stores.
+    static constexpr uint8 cleared_half[128] = {};
+    std::memcpy(attack_tab[WHITE], cleared_half, sizeof cleared_half);
+    std::memcpy(attack_tab[BLACK], cleared_half, sizeof cleared_half);
     know = &know_stack[ply];
     for (int c = WHITE; c <= BLACK; c++)
         know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
