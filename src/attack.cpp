@@ -55,6 +55,28 @@ int in_check(int side) {
     return color_attacks_square(side ^ 1, board.plist[LIST_HEAD | (side * 8 + KING)].n);
 }
 
+// The answer of in_check(board.xside) right after make_move(move), for a mover whose king was
+// not attacked before the move; found with at most one ray walk instead of visiting every
+// enemy piece. A move that does not move the king and takes no pawn en passant empties only
+// its from-square, so it can only open a line from the king through that square to an
+// enemy bishop, rook or queen; king moves (castling too) and en passant get the full test.
+// NOTE: the precondition is the caller's to know exactly; a wrong "not in check" would let
+// an illegal move through.
+int exposes_own_king(int move) {
+    const int us = board.xside;
+    const int k = board.plist[LIST_HEAD | (us * 8 + KING)].n;
+    if (k == move_to(move) || (move & EN_PASSANT)) return in_check(us);
+    const Attack a = attack_opportunity[k - move_from(move)];  // vector leads from k to f
+    if (!(a.type & (8 | 16))) return 0;                         // f is on no line with k
+    const uint8 *square = board.square;
+    int i = k + a.vector;
+    while (square[i] == EMPTY) i += a.vector;
+    // the line's slider bits (bishop and queen on a diagonal, rook and queen on a rank or
+    // file) say which enemy piece found there attacks along it
+    const int c = square[i];
+    return (c >> 3) == board.side && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
+}
+
 // Predicts, before the move is made, whether `move` by board.side checks the king of
 // board.xside: a direct check by the moving (or promoted) piece, with its vacated from-square
 // counted as empty, and a check discovered through the from-square by a bishop, rook or queen

@@ -338,6 +338,9 @@ int board_is_consistent();                       // 1 when lists, squares, guard
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
 int in_check(int side);
+// in_check(board.xside) after a move made by a side that was not in check before it, at the
+// cost of one ray walk; the caller must know that precondition exactly.
+int exposes_own_king(int move);
 int isa_check(int move);
 int find_checks();                               // number of checkers; fills check_tab
 int hung_value(int side);                        // centipawns side has en prise

@@ -19,11 +19,13 @@ int perft(int depth) {
     if (depth == 0) return 0;
     assert(ply + depth <= MAX_PLY - 1);
     evaluate();  // the evasion generator reads the attack maps
-    if (in_check(board.side)) generate_evasions();
+    const int incheck = in_check(board.side);
+    if (incheck) generate_evasions();
     else generate_moves();
     for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
         make_move(m->move);
-        if (!in_check(board.xside)) {
+        // out of check only a line through the vacated square can open onto the king
+        if (!(incheck ? in_check(board.xside) : exposes_own_king(m->move))) {
             nodes++;
             perft(depth - 1);
         }

@@ -58,6 +58,70 @@ TEST(InCheck, BothSides) {
     setup_position(START_FEN);
 }
 
+// The shortcut legality test after a move made out of check, against the full test.
+TEST(ExposesOwnKing, Cases) {
+    struct Case { const char *fen; const char *move; int exposed; } cases[] = {
+        { "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2d3", 1 },   // pinned bishop leaves the file
+        { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", 0 },   // pinned rook slides along it
+        { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e7", 0 },   // and takes the pinner
+        { "4k3/8/8/8/b7/8/2N5/4K3 w - - 0 1", "c2e3", 0 },    // a4 and e1 share no line
+        { "4k3/8/8/8/8/2B5/3N4/4K3 w - - 0 1", "d2b3", 0 },   // the line ends on an own piece
+        { "4k3/8/8/8/8/2b5/3N4/4K3 w - - 0 1", "d2b3", 1 },   // and on an enemy bishop
+        { "4k3/8/8/8/8/2r5/3N4/4K3 w - - 0 1", "d2b3", 0 },   // a rook off its kind of line
+        { "4k3/8/8/7b/8/8/4N3/3K4 w - - 0 1", "e2c3", 1 },    // diagonal opened by a knight
+        { "4k3/8/8/K2pP2q/8/8/8/8 w - d6 0 1", "e5d6", 1 },   // en passant opens the rank
+        { "4k3/5b2/8/3pP3/8/1K6/8/8 w - d6 0 1", "e5d6", 1 }, // or a line through d5 alone
+        { "4k3/8/8/8/8/8/6p1/4K3 w - - 0 1", "e1f1", 1 },     // king steps into a pawn attack
+        { "4k3/KP5r/8/8/8/8/8/8 w - - 0 1", "b7b8q", 1 },    // a promotion opens the rank
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " " << c.move);
+        setup_position(c.fen);
+        ASSERT_EQ(in_check(board.side), 0);
+        int move = parse_move(c.move);
+        ASSERT_NE(move, 0);
+        make_move(move);
+        EXPECT_EQ(exposes_own_king(move), c.exposed);
+        EXPECT_EQ(in_check(board.xside), c.exposed);
+        unmake_move(move);
+    }
+}
+
+// Every pseudo-legal move of every position reached out of check, in trees full of pins,
+// castling, en passant and promotions, gets the full test's answer. Returns the moves the
+// two tests judged illegal, so that the walk is seen to have met some.
+static long exposed_walk(int depth, long *mismatches) {
+    long illegal = 0;
+    const int incheck = in_check(board.side);
+    generate_moves();
+    for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        make_move(m->move);
+        int full = in_check(board.xside);
+        if (!incheck && exposes_own_king(m->move) != full) ++*mismatches;
+        illegal += full;
+        if (!full && depth > 1) illegal += exposed_walk(depth - 1, mismatches);
+        unmake_move(m->move);
+    }
+    return illegal;
+}
+
+TEST(ExposesOwnKing, AgreesWithFullTestOverTrees) {
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        setup_position(fen);
+        long mismatches = 0;
+        EXPECT_GT(exposed_walk(3, &mismatches), 0);
+        EXPECT_EQ(mismatches, 0);
+    }
+    setup_position(START_FEN);
+}
+
 // What the prediction reports, including the cases it knowingly reports as 0.
 TEST(IsaCheck, Cases) {
     struct Case { const char *fen; int move, check; const char *why; } cases[] = {
