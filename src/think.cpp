@@ -85,7 +85,12 @@ static unsigned last_time;                  // clock of the last progress line; 
 // Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
 // stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),
 // stops a timed search whose stop_time has come, and paces the progress line.
+// NOTE: a stopped search counts no more nodes while it unwinds, so the node count stays
+// on the multiple of 8,192 and every node entry on the way out calls here again. Reading
+// input then would take lines meant for the command loop ("stop" followed by "isready"
+// would lose the "readyok"), so a stopped search reads nothing more.
 int checkup() {
+    if (stop_search) return 0;
     unsigned t = static_cast<unsigned>(gtime());
     if (is_input() && stop_think()) stop_search = 1;
     if (!(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) && !depth_bound && t >= stop_time)

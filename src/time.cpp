@@ -18,6 +18,16 @@ int gtime() {
     return static_cast<int>(static_cast<uint32>(ms + 1000000));
 }
 
+// Milliseconds as seconds with three decimals ("1.500"). A spent clock or a negative
+// "movestogo" gives negative figures, which keep one leading sign ("-0.005"): the quotient
+// and the remainder each carrying a sign would read "0.-05".
+static void format_seconds(char *text, size_t size, int64_t ms) {
+    const char *sign = ms < 0 ? "-" : "";
+    const uint64_t mag = ms < 0 ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
+    std::snprintf(text, size, "%s%llu.%03llu", sign, static_cast<unsigned long long>(mag / 1000),
+                  static_cast<unsigned long long>(mag % 1000));
+}
+
 // Budgets one "go": a share of time_left (four fifths of an even share over moves_to_go
 // when given, otherwise a share by how far the game has gone), plus one percent of the rest
 // when pondering. Sets stop_time, lowers time_left and prints the budget in console mode.
@@ -49,9 +59,10 @@ int alloc_time() {
     stop_time = static_cast<unsigned>(stop);
 
     if (game_flags & UCI_MODE) return 0;
+    char used[32], rest[32];
+    format_seconds(used, sizeof used, budget);
+    format_seconds(rest, sizeof rest, left);
     std::printf("cur_time: %u    stop_time: %u \n", static_cast<uint32>(cur_time), stop_time);
-    std::printf("Using %lld.%03lld  secs out of %lld.%03lld time left\n",
-                static_cast<long long>(budget / 1000), static_cast<long long>(budget % 1000),
-                static_cast<long long>(left / 1000), static_cast<long long>(left % 1000));
+    std::printf("Using %s  secs out of %s time left\n", used, rest);
     return 0;
 }

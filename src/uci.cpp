@@ -47,23 +47,31 @@ static int history_has_room() {
     return board.gameply + 1 + SEARCH_HIST_ROOM <= MAX_GAME_PLY - 1;
 }
 
-// Makes `move` at the current ply if it does not leave the mover's king attacked; 1 when
-// made. A refused move is undone by restoring everything the trial touched, because taking
-// back a capture would reorder the captured side's piece list.
-static int make_legal_move(int move) {
+// 1 when `move` does not leave the mover's king attacked. The trial is undone by restoring
+// everything it touched rather than by unmake_move, because taking back a capture would
+// reorder the captured side's piece list (and with it the generation order).
+static int is_legal_move(int move) {
     static Board saved_board;  // static: a Board is large; this is no hot path
     saved_board = board;
     const int saved_ply = ply;
     const Knowledge saved_know[2] = { know_stack[ply], know_stack[ply + 1] };
     const MoveHist saved_hist = move_hist[board.gameply + 1];
     make_move(move);
-    if (!in_check(board.xside)) return 1;
+    const int legal = !in_check(board.xside);
     board = saved_board;
     ply = saved_ply;
     know_stack[ply] = saved_know[0];
     know_stack[ply + 1] = saved_know[1];
     move_hist[board.gameply + 1] = saved_hist;
-    return 0;
+    return legal;
+}
+
+// Makes `move` at the current ply if it does not leave the mover's king attacked; 1 when
+// made, and a refused move changes nothing.
+static int make_legal_move(int move) {
+    if (!is_legal_move(move)) return 0;
+    make_move(move);
+    return 1;
 }
 
 // A console move ("move" or a bare move) at the current ply; `refusal` prefixes every
@@ -312,6 +320,15 @@ static void cmd_setoption(char *rest) {
     set_hash_size(n);
 }
 
+// The first generated move of the current position that is legal, or 0 when it has none.
+static int first_legal_move() {
+    know_stack[ply].ms = &move_stack[0];
+    generate_moves();
+    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++)
+        if (is_legal_move(m->move)) return m->move;
+    return 0;
+}
+
 // "go [ponder] [infinite] [wtime T] [btime T] [movestogo N] [depth N]": budgets the clock of
 // the side to move, searches, waits for "stop" (or "ponderhit") after a pondering or
 // infinite search, and answers "bestmove" with the root line's first move and "ponder"
@@ -348,8 +365,16 @@ static void cmd_go(char *rest) {
     think();
     while (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) stop_think();
     depth_bound = 0;
-    std::printf("bestmove %s ", lan_move(pv[0][0]));
-    if (root_pv_length > 1 && pv[0][1]) std::printf("ponder %s\n", lan_move(pv[0][1]));
+    int best = pv[0][0], ponder = root_pv_length > 1 ? pv[0][1] : 0;
+    if (!best) {
+        // A search stopped before it finished its first root move has no line (in a
+        // position whose first iteration alone is long, "stop" can come that early); it
+        // still answers a legal move when there is one, and a1a1 only when there is none.
+        best = first_legal_move();
+        ponder = 0;
+    }
+    std::printf("bestmove %s ", lan_move(best));
+    if (ponder) std::printf("ponder %s\n", lan_move(ponder));
     else std::printf("\n");
 }
 

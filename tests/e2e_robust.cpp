@@ -1,0 +1,326 @@
+// End-to-end robustness tests: the engine driven by a careless or hostile front end. A
+// seeded stream of valid and invalid commands must never kill the engine, leave a line
+// unanswered or corrupt its position; hostile bytes and overlong lines are shrugged off; and
+// the faults found that way stay mended (lines read after a search was stopped, a stopped
+// search with no line yet, negative clock figures in the console printout).
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+#include "quenox.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// The engine's routines, run in this process to judge what the binary prints.
+void ensure_engine() {
+    static int ready = 0;
+    if (!ready) {
+        init_quenox();
+        ready = 1;
+    }
+}
+
+// The legal moves (text) of a position, by the engine's own generator and legality test.
+Lines legal_moves(const char *fen) {
+    ensure_engine();
+    Lines legal;
+    EXPECT_EQ(set_position(fen), 0) << fen;
+    ply = 0;
+    know_stack[0].ms = &move_stack[0];
+    generate_moves();
+    for (Move *m = know_stack[0].ms; m < know_stack[1].ms; m++) {
+        make_move(m->move);
+        if (!in_check(board.xside)) legal.push_back(lan_move(m->move));
+        unmake_move(m->move);
+    }
+    return legal;
+}
+
+std::string best_move_of(const std::string &line) {
+    std::istringstream in(line);
+    std::string word, move;
+    in >> word >> move;
+    return word == "bestmove" ? move : "";
+}
+
+// Checks a "board" printout: eight rows of eight cells, one king of each colour, and a key
+// that equals the key the engine computes from scratch for the position it shows, so the
+// incrementally kept position has not drifted from what is on the board.
+void expect_sane_board(const Lines &out) {
+    ASSERT_GE(out.size(), 16u);
+    ASSERT_EQ(out[0], "The Board ...");
+    std::string fen;
+    int kings[2] = { 0, 0 };
+    for (int row = 0; row < 8; row++) {
+        const std::string &cells = out[2 + row];
+        ASSERT_EQ(cells.size(), 32u) << cells;
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            const char c = cells[4 * file + 2];
+            ASSERT_NE(std::string(".PNBRQKpnbrqk").find(c), std::string::npos) << cells;
+            if (c == '.') {
+                empty++;
+                continue;
+            }
+            if (empty) fen += static_cast<char>('0' + empty);
+            empty = 0;
+            fen += c;
+            if (c == 'K') kings[WHITE]++;
+            if (c == 'k') kings[BLACK]++;
+        }
+        if (empty) fen += static_cast<char>('0' + empty);
+        if (row < 7) fen += '/';
+    }
+    EXPECT_EQ(kings[WHITE], 1);
+    EXPECT_EQ(kings[BLACK], 1);
+
+    unsigned castle = 0;
+    int side = -1;
+    std::string key;
+    for (const std::string &l : out) {
+        if (l.rfind("Castle: ", 0) == 0) castle = std::stoul(l.substr(8), nullptr, 16);
+        if (l.rfind("side: ", 0) == 0) side = std::stoi(l.substr(6));
+        if (l.rfind("hash key: ", 0) == 0) key = l;
+    }
+    ASSERT_TRUE(side == WHITE || side == BLACK);
+    fen += side == WHITE ? " w " : " b ";
+    const char *letters = "KQkq";
+    std::string rights;
+    for (int i = 0; i < 4; i++)
+        if (castle & (1u << i)) rights += letters[i];
+    fen += rights.empty() ? "-" : rights;
+    fen += " - 0 1";
+
+    ensure_engine();
+    ASSERT_EQ(set_position(fen.c_str()), 0) << fen;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "hash key: %08x%08x ",
+                  static_cast<unsigned>(board.hash >> 32), static_cast<unsigned>(board.hash));
+    EXPECT_EQ(key, expected) << fen;
+}
+
+// Printed output is text: printable characters (and tabs) only, and no number with a sign after its
+// decimal point ("0.-05").
+void expect_clean(const Lines &out, const std::string &after) {
+    for (const std::string &l : out) {
+        EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](char c) { return c == '\t' || (c >= 0x20 && c < 0x7f); }))
+            << "after " << after << ": " << l;
+        EXPECT_EQ(l.find(".-"), std::string::npos) << "after " << after << ": " << l;
+    }
+}
+
+// A seeded generator of command lines, valid and invalid, that all end by themselves: no
+// search is unbounded ("go" carries a depth of 1 to 3, or is "infinite" or "ponder" and is
+// followed by "stop"), and "perft" gets small or refused depths only.
+class LineMaker {
+public:
+    explicit LineMaker(uint32_t seed) : rng_(seed) {}
+
+    // One step: the lines to send, and the prefix of the line that closes the reply ("" for
+    // a command that only needs the "isready" after it).
+    std::pair<Lines, std::string> next() {
+        static const char *const words[] = {
+            "uci", "isready", "debug", "setoption", "position", "ucinewgame", "go", "stop",
+            "ponderhit", "board", "lists", "eval", "bench", "perft", "attacks", "hung", "moves",
+            "evasions", "captures", "move", "setboard", "undo", "test", "foo", "e2e4", "UCI",
+        };
+        const std::string w = pick(words);
+        if (w == "isready") return { { w + " " + junk(2) }, "readyok" };  // its own "readyok"
+        if (w == "go") {
+            const int r = below(10);
+            if (r == 0) return { { "go infinite", "stop" }, "bestmove" };
+            if (r == 1) return { { "go ponder", "ponderhit", "stop" }, "bestmove" };
+            if (r == 2) return { { "go ponder " + junk(2, 1), "stop" }, "bestmove" };
+            depth_set_ = 1;
+            return { { "go depth " + std::to_string(1 + below(3)) + " " + junk(4, 1) }, "bestmove" };
+        }
+        if (w == "bench") {
+            // only at a kept depth of 1 to 3, and rarely: ten searches each time
+            if (depth_set_ && below(3) == 0) return { { "bench" }, "  nps: " };
+            depth_set_ = 1;
+            return { { "go depth 1" }, "bestmove" };
+        }
+        if (w == "perft") {
+            static const char *const depths[] = { "-1", "0", "1", "2", "3", "60", "x", "",
+                                                   "99999999999", "-99999999999", "+2" };
+            return { { "perft " + std::string(pick(depths)) }, "" };
+        }
+        if (w == "position" || w == "setboard") {
+            const int r = below(4);
+            std::string line = w;
+            if (w == "position") line += r == 0 ? " startpos" : r == 1 ? "" : " fen";
+            if (r != 0) line += " " + std::string(pick(fens_));
+            if (below(2)) line += " moves " + junk(6);
+            return { { line }, "" };
+        }
+        return { { w + " " + junk(5) }, "" };
+    }
+
+private:
+    template <size_t N>
+    const char *pick(const char *const (&list)[N]) { return list[below(N)]; }
+    size_t below(size_t n) { return rng_() % n; }
+
+    // Up to n words of mixed sense: moves good and bad, numbers in and out of range,
+    // keywords, position texts, printable noise. For "go" the word "Ponder" is left out,
+    // since "go ... ponder" waits for a "stop" that only the pondering step sends.
+    std::string junk(int n, int for_go = 0) {
+        static const char *const tokens[] = {
+            "e2e4", "e7e5", "g1f3", "b8c6", "f3g1", "c6b8", "e7e8q", "a7a8n", "e1g1", "i9z0",
+            "0", "1", "-1", "3", "1000", "60000", "2147483647", "-2147483648", "99999999999",
+            "name", "Hash", "value", "Ponder", "moves", "fen", "startpos", "wtime", "btime",
+            "movestogo", "1k6/8/8/8/8/8/8/K7", "#", "%s%n", "~!@$", "\t",
+        };
+        std::string s;
+        for (size_t i = 0, k = below(n + 1); i < k; i++) {
+            std::string t = pick(tokens);
+            if (for_go && t == "Ponder") t = "Hash";
+            s += (i ? " " : "") + t;
+        }
+        return s;
+    }
+
+    static constexpr const char *fens_[] = {
+        "8/8/8/8/8/8/8/K6k w - - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+        "k7/PPPPPPP1/8/8/8/8/ppppppp1/7K w - - 0 1",
+        "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",              // no legal move
+        "8/8/8/8/8/8/8/K6k w KQkq i3 0 1",             // rights and an en passant to nowhere
+        "QQQQQQQQ/8/8/8/8/8/8/K6k w - - 0 1",          // refused: the king not to move is attacked
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", // fields missing
+        "8/8/8/8/8/8/8/K6k/8 w - - 0 1",               // too many ranks
+        "kk6/8/8/8/8/8/8/K7 w - - 0 1",                // refused: two kings
+        "8/8/8/9/8/8/8/K6k w - - 0 1",                 // refused: a rank too long
+    };
+    int depth_set_ = 0;  // a "go depth" has set the kept depth, so "bench" ends soon
+    std::mt19937 rng_;  // its output is fixed by the standard, so the stream is the same everywhere
+};
+
+}  // namespace
+
+TEST(Robust, SeededStreamOfCommandsLeavesASaneEngine) {
+    EngineProcess e;
+    LineMaker maker(20240611);
+    for (int step = 0; step < 300; step++) {
+        auto [lines, closing] = maker.next();
+        std::string shown;
+        for (const std::string &l : lines) shown += l + " | ";
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + shown);
+        Lines out;
+        for (const std::string &l : lines) e.send(l);
+        if (!closing.empty()) out = e.read_until_prefix(closing);
+        const Lines rest = e.command("");  // an empty line is ignored; then "isready"
+        out.insert(out.end(), rest.begin(), rest.end());
+        expect_clean(out, shown);
+        if (HasFailure()) return;
+    }
+    expect_sane_board(e.command("board"));
+    const Lines perft = e.command("perft 1");
+    ASSERT_EQ(perft.size(), 2u);
+    EXPECT_EQ(perft[1].rfind("Nodes: ", 0), 0u);
+    e.send("quit");
+    e.read_until("Bye");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// NUL bytes, bytes of 0x80 and above, carriage returns and overlong lines: each line gets an
+// answer or is refused, none changes the position unasked, and the engine stays usable.
+TEST(Robust, HostileBytesAndOverlongLines) {
+    EngineProcess e;
+    const std::string start_board = [&] {
+        Lines b = e.command("board");
+        std::string s;
+        for (const std::string &l : b) s += l + "\n";
+        return s;
+    }();
+    const std::string overlong = std::string(5000, 'x') + "isready";
+    const std::string lines[] = {
+        std::string("position startpos\0 moves e2e4", 29),   // the NUL ends the line early
+        std::string("\0\0\0", 3),
+        "\x80\xff\xfe e2e5",
+        "\xc3\xa9tat",
+        "move \xff\xff\xff\xff",
+        "setboard \xff/8/8/8/8/8/8/K6k w - - 0 1",
+        "position fen 8/8/8/8/8/8/8/K6k w - \xff\xff 0 1\r",
+        "\r\r\r",
+        "go depth 1\r",
+        overlong,
+        "position startpos moves " + std::string(4100, ' ') + "e2e4",  // the move is cut off
+        std::string(200, 'e') + "2e4",                                  // a word too long
+    };
+    for (const std::string &l : lines) {
+        SCOPED_TRACE(l.substr(0, 40));
+        e.send(l);
+        if (l.rfind("go", 0) == 0) e.read_until_prefix("bestmove");
+        e.command("");
+    }
+    // the last position set up is the en-passant one; go back to the start and compare
+    EXPECT_EQ(e.command("position startpos"), Lines{});
+    Lines b = e.command("board");
+    std::string now;
+    for (const std::string &l : b) now += l + "\n";
+    EXPECT_EQ(now, start_board);
+}
+
+// "stop" and "isready" arriving together during a search: the stopped search unwinds at the
+// node count where it read "stop", and must not read "isready" on its way out; the reply to
+// "isready" comes after "bestmove".
+TEST(Robust, LinesAfterStopReachTheCommandLoop) {
+    EngineProcess e;
+    e.command("uci");
+    e.send("go infinite\nstop\nisready\nboard\n", true);
+    const Lines reply = e.read_until_prefix("bestmove");
+    for (const std::string &l : reply) EXPECT_EQ(l.find("Unexpected command"), std::string::npos) << l;
+    const Lines after = e.read_until("readyok");
+    EXPECT_EQ(after, Lines{ "readyok" });
+    EXPECT_EQ(e.read_until_prefix("hash key").front(), "The Board ...");
+}
+
+// A search stopped before it has searched one root move through (here "stop" is read at the
+// first clock check, inside the first iteration of a capture-heavy position) has no line; it
+// still names a legal move.
+TEST(Robust, SearchStoppedWithoutALineStillAnswersALegalMove) {
+    const char *fen = "k7/8/8/nnnnnnnn/NNNNNNNN/8/8/7K w - - 0 1";
+    EngineProcess e;
+    e.command("uci");
+    e.command(std::string("position fen ") + fen);
+    e.send("go infinite\nstop\n", true);
+    const Lines reply = e.read_until_prefix("bestmove");
+    ASSERT_FALSE(reply.empty());
+    const Lines legal = legal_moves(fen);
+    const std::string best = best_move_of(reply.back());
+    EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << reply.back();
+    EXPECT_EQ(e.command(""), Lines{});  // and "readyok" follows
+}
+
+// The console budget line with a spent clock or a negative "movestogo": one sign in front.
+TEST(Robust, BudgetLineWithNegativeFigures) {
+    struct Case {
+        const char *go;
+        const char *line;
+    };
+    static const Case cases[] = {
+        { "go wtime -5", "Using 0.000  secs out of -0.005 time left" },
+        { "go wtime 2000 movestogo -1", "Using -1.600  secs out of 3.600 time left" },
+        { "go wtime -2147483648 movestogo 1", "Using -1717986.918  secs out of -429496.730 time left" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineProcess e;
+        e.send(c.go);
+        const Lines reply = e.read_until_prefix("bestmove");
+        auto using_line = std::find_if(reply.begin(), reply.end(),
+                                       [](const std::string &l) { return l.rfind("Using", 0) == 0; });
+        ASSERT_NE(using_line, reply.end());
+        EXPECT_EQ(*using_line, c.line);
+    }
+}
