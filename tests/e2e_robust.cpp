@@ -13,36 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
-#include "quenox.h"
+#include "legal_oracle.h"
 
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// The engine's routines, run in this process to judge what the binary prints.
-void ensure_engine() {
-    static int ready = 0;
-    if (!ready) {
-        init_quenox();
-        ready = 1;
-    }
-}
-
-// The legal moves (text) of a position, by the engine's own generator and legality test.
-Lines legal_moves(const char *fen) {
-    ensure_engine();
-    Lines legal;
-    EXPECT_EQ(set_position(fen), 0) << fen;
-    ply = 0;
-    know_stack[0].ms = &move_stack[0];
-    generate_moves();
-    for (Move *m = know_stack[0].ms; m < know_stack[1].ms; m++) {
-        make_move(m->move);
-        if (!in_check(board.xside)) legal.push_back(lan_move(m->move));
-        unmake_move(m->move);
-    }
-    return legal;
-}
 
 std::string best_move_of(const std::string &line) {
     std::istringstream in(line);

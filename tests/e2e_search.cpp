@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
-#include "quenox.h"
+#include "legal_oracle.h"
 
 using Lines = std::vector<std::string>;
 
@@ -25,43 +25,6 @@ Lines words_of(const std::string &line) {
     Lines out;
     for (std::string w; in >> w;) out.push_back(w);
     return out;
-}
-
-// The legal moves (text) after playing moves from fen, by the engine's own generator and
-// legality test; an illegal move on the way gives an empty list and a failure.
-Lines legal_moves(const std::string &fen, const Lines &moves) {
-    static int ready = 0;
-    if (!ready) {
-        init_quenox();
-        ready = 1;
-    }
-    Lines legal;
-    if (set_position(fen.c_str()) != 0) {
-        ADD_FAILURE() << "bad test position " << fen;
-        return legal;
-    }
-    auto list = [&legal]() {
-        legal.clear();
-        ply = 0;
-        know_stack[0].ms = &move_stack[0];
-        generate_moves();
-        for (Move *m = know_stack[0].ms; m < know_stack[1].ms; m++) {
-            make_move(m->move);
-            if (!in_check(board.xside)) legal.push_back(lan_move(m->move));
-            unmake_move(m->move);
-        }
-    };
-    for (const std::string &text : moves) {
-        list();
-        if (std::find(legal.begin(), legal.end(), text) == legal.end()) {
-            ADD_FAILURE() << "illegal move " << text;
-            return Lines{};
-        }
-        ply = 0;
-        make_move(parse_move(text.c_str()));
-    }
-    list();
-    return legal;
 }
 
 bool is_legal_line(const std::string &fen, const Lines &before, const Lines &line) {
