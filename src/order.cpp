@@ -82,8 +82,13 @@ int order_q() {
         int move = m->move;
         int a = piece_value[sq[move_from(move)]], v = piece_value[sq[move_to(move)]];
         m->score = 0;
-        if (move & CAPTURE) m->score = Q_CAPTURE_SCORE + v - a;
-        if (a > v && quicksee(move) < 0) m->score = PICKED;
+        // NOTE: only a capture can be shut out. A queen promotion onto an empty square has
+        // v = 0 < a too, and one onto a square the other side attacks has quicksee -1 for
+        // the pawn, yet it must keep 0 and be searched.
+        if (move & CAPTURE) {
+            m->score = Q_CAPTURE_SCORE + v - a;
+            if (a > v && quicksee(move) < 0) m->score = PICKED;
+        }
     }
     know->ml_last = first < end ? end - 1 : nullptr;
     return 0;

@@ -138,6 +138,17 @@ TEST_F(Ordering, QuiescenceScoresAndPromotions) {
     EXPECT_EQ(score_of(BxN), 100000);
     EXPECT_EQ(score_of(promo), 0) << "a promotion without capture is still searched";
     EXPECT_EQ(hand_out(), (std::vector<int>{ PxQ, BxN, promo }));
+
+    // the black rook guards a8: the exchange evaluator calls the push losing, yet a move that
+    // captures nothing is never shut out
+    setup_position("1r5k/P7/8/8/8/8/8/K5R1 w - - 0 1");
+    evaluate();
+    const int attacked_promo = mv(A7, A8, PROMO_QUEEN | PAWN_MOVE);
+    ASSERT_LT(quicksee(attacked_promo), 0);
+    set_list({ attacked_promo });
+    order_q();
+    EXPECT_EQ(score_of(attacked_promo), 0);
+    EXPECT_EQ(hand_out(), (std::vector<int>{ attacked_promo }));
 }
 
 TEST_F(Ordering, EqualScoresComeOutFromTheEnd) {

@@ -141,5 +141,5 @@ TEST_F(Thinking, SignatureAtASmallDepth) {
     testing::internal::CaptureStdout();
     uint64_t total = signature_nodes(3);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(total, 15567u) << "the search tree changed: state the new signature";
+    EXPECT_EQ(total, 15576u) << "the search tree changed: state the new signature";
 }
