@@ -425,10 +425,15 @@ int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);
 
 // think.cpp -- the search driver
-// 1 while the running search ignores stop_time and is bound by its depth (and "stop",
-// "quit") alone: a "go depth N" without a clock for the side to move, or a fixed-depth
-// signature run. Set by the callers of think; read by checkup.
+// 1 while the running search ignores stop_time and is bound by its depth and node_limit
+// (and "stop", "quit") alone: a "go depth N" or "go nodes N" without a clock or a move
+// time, or a fixed-depth signature run. Set by the callers of think; read by checkup.
 extern int depth_bound;
+// The node count at which the running search stops, 0 for none: a "go nodes N" without a
+// clock for the side to move. Compared at the periodic check only, so such a search ends
+// on the first multiple of 8,192 at or above N, at most 8,191 nodes past it. Set by "go"
+// (and cleared once its search is over); read by checkup.
+extern uint64_t node_limit;
 int init_search();
 int think();
 int checkup();

@@ -78,13 +78,15 @@ int think() {
 // ---- the periodic check ------------------------------------------------------------------
 
 int depth_bound;
+uint64_t node_limit;
 
 constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
 static unsigned last_time;                  // clock of the last progress line; never reset
 
 // Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
 // stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),
-// stops a timed search whose stop_time has come, and paces the progress line.
+// stops a timed search whose stop_time has come and a node-bound one that has reached
+// node_limit, and paces the progress line.
 // NOTE: a stopped search counts no more nodes while it unwinds, so the node count stays
 // on the multiple of 8,192 and every node entry on the way out calls here again. Reading
 // input then would take lines meant for the command loop ("stop" followed by "isready"
@@ -95,6 +97,9 @@ int checkup() {
     if (is_input() && stop_think()) stop_search = 1;
     if (!(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) && !depth_bound && t >= stop_time)
         stop_search = 1;
+    // Checking here rather than at every node keeps the hot path as it is; the price is
+    // the overshoot of up to one poll interval that node_limit's contract states.
+    if (node_limit && nodes >= node_limit) stop_search = 1;
     if (last_time + UPDATE_INTERVAL < t) {
         last_time = t;
         show_update();

@@ -329,12 +329,12 @@ static int first_legal_move() {
     return 0;
 }
 
-// "go [ponder] [infinite] [wtime T] [btime T] [movestogo N] [depth N]": budgets the clock of
-// the side to move, searches, waits for "stop" (or "ponderhit") after a pondering or
-// infinite search, and answers "bestmove" with the root line's first move and "ponder"
-// with its second when the line has one.
+// "go [ponder] [infinite] [wtime T] [btime T] [movestogo N] [depth N] [movetime T] [nodes N]":
+// budgets the clock of the side to move, searches, waits for "stop" (or "ponderhit") after
+// a pondering or infinite search, and answers "bestmove" with the root line's first move
+// and "ponder" with its second when the line has one.
 static void cmd_go(char *rest) {
-    int n, clock_given = 0, depth_given = 0;
+    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0;
     const char *text;
     search_flags = 0;
     moves_to_go = 0;
@@ -357,14 +357,25 @@ static void cmd_go(char *rest) {
         max_search_depth = n < 1 ? 1 : n > MAX_ITERATIONS ? MAX_ITERATIONS : n;
         depth_given = 1;
     }
-    // A fixed-depth request without a clock for the side to move is bound by its depth
-    // alone: budgeting from the kept clock (0 at start-up) would cut it short at the first
-    // clock check and present a shallow result as the answer.
-    depth_bound = depth_given && !clock_given;
-    if (!depth_bound) alloc_time();
+    const int movetime_given = go_number(rest, "movetime", &movetime);
+    const int nodes_given = go_number(rest, "nodes", &node_count);
+    // A request without a clock for the side to move but with a depth, a move time or a
+    // node count is bound by those alone, whichever ends first: budgeting from the kept
+    // clock (0 at start-up) would cut it short at the first clock check and present a
+    // shallow result as the answer. A move time runs from now, spends nothing of time_left
+    // and prints no budget; a clock overrides both keywords. A move time or node count of 0
+    // or less counts as 1 (node_limit 0 would mean none). Like a depth, a node count also
+    // ends a pondering or infinite search, whose reply then waits for "stop"; a move time,
+    // like a clock budget, only counts once neither flag is set.
+    const int unclocked = !clock_given;
+    depth_bound = unclocked && !movetime_given && (depth_given || nodes_given);
+    node_limit = unclocked && nodes_given ? static_cast<uint64_t>(node_count < 1 ? 1 : node_count) : 0;
+    if (unclocked && movetime_given) stop_time = stop_time_after(gtime(), movetime < 1 ? 1 : movetime);
+    else if (!depth_bound) alloc_time();
     think();
     while (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) stop_think();
     depth_bound = 0;
+    node_limit = 0;
     int best = pv[0][0], ponder = root_pv_length > 1 ? pv[0][1] : 0;
     if (!best) {
         // A search stopped before it finished its first root move has no line (in a

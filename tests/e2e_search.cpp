@@ -165,6 +165,30 @@ TEST(Search, DepthWithoutClockIsBoundByTheDepthAlone) {
     EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 3 ");
 }
 
+// The limits client libraries send without a clock: a move time runs its full span from
+// the start of the search (the fault was a budget from the kept clock, 0 at start-up, that
+// stopped at the first clock check), a node count stops at the first check past it, and a
+// depth given as well ends whichever comes first.
+TEST(Search, MoveTimeAndNodesWithoutAClock) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go movetime 300");
+    Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
+    ASSERT_FALSE(r.infos.empty());
+    const Lines last = words_of(r.infos.back());
+    EXPECT_GE(std::stoi(last[7]), 299) << r.infos.back();  // the clocks may differ by 1 ms
+
+    e.send("go nodes 20000");
+    r = check_search(e.read_until_prefix("bestmove"), START, {});
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_EQ(words_of(r.infos.back())[9], "24576") << r.infos.back();
+
+    e.send("go movetime 600000 depth 4");
+    r = check_search(e.read_until_prefix("bestmove"), START, {});
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 4 ");
+}
+
 TEST(Search, InfiniteUntilStopRefusingOtherLines) {
     EngineProcess e;
     start_uci(e);

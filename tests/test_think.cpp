@@ -143,3 +143,31 @@ TEST_F(Thinking, SignatureAtASmallDepth) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(total, 15576u) << "the search tree changed: state the new signature";
 }
+
+TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
+    // checkup runs when the count is a multiple of 8,192, and a stopped search counts no
+    // more nodes on its way out, so the count ends on the first multiple at or past N
+    struct Case {
+        uint64_t limit;
+        int flags;
+        uint64_t stopped_at;
+    };
+    const Case cases[] = {
+        { 1, 0, 8192 },
+        { 8192, 0, 8192 },
+        { 8193, 0, 16384 },
+        { 20000, 0, 24576 },
+        { 20000, SEARCH_INFINITE, 24576 },  // a node count binds an infinite search too
+        { 20000, SEARCH_PONDER, 24576 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        fresh_search_state();
+        node_limit = c.limit;
+        run_think(START_FEN, 50, c.flags);
+        node_limit = 0;
+        EXPECT_EQ(nodes, c.stopped_at);
+        EXPECT_LT(idepth, 50);
+        EXPECT_NE(pv[0][0], 0) << "the finished iterations leave a line";
+    }
+}
