@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,8 +20,13 @@ static long long now_ms() {
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-EngineProcess::EngineProcess() {
+EngineProcess::EngineProcess(const ChildOptions &options) {
     signal(SIGPIPE, SIG_IGN);  // a dead child must fail the test, not kill it
+    std::vector<std::string> args = options.argv;
+    if (args.empty()) args.push_back(QUENOX_BINARY);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -30,17 +37,24 @@ EngineProcess::EngineProcess() {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-        execl(QUENOX_BINARY, QUENOX_BINARY, static_cast<char *>(nullptr));
+        if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
+        if (options.address_space_limit > 0) {
+            const rlim_t limit = static_cast<rlim_t>(options.address_space_limit);
+            struct rlimit r = { limit, limit };
+            if (setrlimit(RLIMIT_AS, &r) != 0) _exit(126);
+        }
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     to_child_ = in[1];
     from_child_ = out[0];
+    exchange_deadline_ = now_ms() + exchange_ms_;
     std::string line;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < options.banner_lines; i++)
         if (!read_line(line)) {
-            ADD_FAILURE() << "no banner from the engine";
+            ADD_FAILURE() << "no banner from " << args[0];
             return;
         }
 }
@@ -55,6 +69,8 @@ EngineProcess::~EngineProcess() {
 }
 
 void EngineProcess::send(const std::string &text, bool raw) {
+    exchange_deadline_ = now_ms() + exchange_ms_;
+    if (abandoned_) return;  // the failure is reported already
     std::string data = raw ? text : text + "\n";
     size_t done = 0;
     while (done < data.size()) {
@@ -88,18 +104,39 @@ bool EngineProcess::fill(int timeout_ms) {
     return true;
 }
 
+void EngineProcess::abandon(const std::string &why) {
+    if (abandoned_) return;
+    abandoned_ = true;
+    std::string last;
+    for (const std::string &l : recent_) last += "\n  " + l;
+    ADD_FAILURE() << why << "; the last lines read:" << (last.empty() ? " none" : last);
+    eof_ = true;  // every later read returns at once
+    if (pid_ > 0 && status_ == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        status_ = -2;  // not the child's answer
+    }
+}
+
 bool EngineProcess::read_line(std::string &line, int timeout_ms) {
-    long long deadline = now_ms() + timeout_ms;
+    const long long line_deadline = now_ms() + timeout_ms;
     for (;;) {
         size_t nl = buffer_.find('\n');
         if (nl != std::string::npos) {
             line = buffer_.substr(0, nl);
             buffer_.erase(0, nl + 1);
+            recent_.push_back(line.substr(0, 200));
+            if (recent_.size() > 3) recent_.erase(recent_.begin());
             return true;
         }
-        long long left = deadline - now_ms();
-        if (left <= 0 || eof_) return false;
-        fill(static_cast<int>(left));
+        if (eof_) return false;
+        const long long now = now_ms();
+        if (now >= exchange_deadline_) {
+            abandon("no end of the exchange within " + std::to_string(exchange_ms_) + " ms");
+            return false;
+        }
+        if (now >= line_deadline) return false;
+        fill(static_cast<int>(std::min(line_deadline, exchange_deadline_) - now));
     }
 }
 
@@ -110,7 +147,7 @@ std::vector<std::string> EngineProcess::read_until(const std::string &last, int 
         lines.push_back(line);
         if (line == last) return lines;
     }
-    ADD_FAILURE() << "timed out waiting for \"" << last << "\"";
+    abandon((eof_ ? "the output ended" : "timed out") + std::string(" waiting for \"") + last + "\"");
     return lines;
 }
 
@@ -122,7 +159,8 @@ std::vector<std::string> EngineProcess::read_until_prefix(const std::string &pre
         lines.push_back(line);
         if (line.compare(0, prefix.size(), prefix) == 0) return lines;
     }
-    ADD_FAILURE() << "timed out waiting for a line starting \"" << prefix << "\"";
+    abandon((eof_ ? "the output ended" : "timed out") +
+            std::string(" waiting for a line starting \"") + prefix + "\"");
     return lines;
 }
 

@@ -1,8 +1,13 @@
-// engine_process.h -- drives the real engine binary through pipes, as a front end does.
+// engine_process.h -- drives the real engine binary through pipes, as a front end does (and,
+// given a command line, any other line-based program, such as a protocol adapter).
 //
-// Every read has a timeout (generous: they guard against hangs, never measure speed); on a
-// timeout the test fails and the child is killed. The exit status is reported as the exit
-// code, or 128 + the signal number when the child died by a signal.
+// Two bounds guard every read against hangs (they are generous: they never measure speed).
+// Each line must arrive within the per-line timeout, and each exchange, everything read
+// between one send and the next, must be over within the exchange deadline, so a child
+// that never answers but keeps printing fails too. On either timeout the test fails and the
+// child is killed, so every later read returns at once and the test ends in seconds. The
+// exit status is reported as the exit code, or 128 + the signal number when the child died
+// by a signal.
 #pragma once
 
 #include <sys/types.h>
@@ -11,21 +16,34 @@
 #include <vector>
 
 constexpr int REPLY_TIMEOUT_MS = 20000;
+constexpr int EXCHANGE_TIMEOUT_MS = 30000;
+
+// What to start: by default the engine binary, whose banner is three lines.
+struct ChildOptions {
+    std::vector<std::string> argv;       // program and arguments; empty: the engine
+    int banner_lines = 3;                // lines to read (and drop) before the dialogue
+    std::string dir;                     // working directory; empty: the current one
+    long long address_space_limit = 0;   // RLIMIT_AS of the child in bytes; 0: none
+};
 
 class EngineProcess {
 public:
-    // Starts the engine and waits for its banner (the first three lines).
-    EngineProcess();
+    // Starts the child and waits for its banner.
+    explicit EngineProcess(const ChildOptions &options = ChildOptions());
     ~EngineProcess();
     EngineProcess(const EngineProcess &) = delete;
     EngineProcess &operator=(const EngineProcess &) = delete;
 
-    // Writes one line (a newline is added unless raw is set).
+    // Writes one line (a newline is added unless raw is set) and starts a new exchange.
     void send(const std::string &text, bool raw = false);
     // Closes the engine's standard input.
     void close_input();
+    // The exchange deadline of the following exchanges (EXCHANGE_TIMEOUT_MS by default).
+    void set_exchange_timeout(int ms) { exchange_ms_ = ms; }
 
-    // The next output line without its newline; false on timeout or end of output.
+    // The next output line without its newline; false on timeout or end of output. Only a
+    // passed exchange deadline fails the test here (a per-line timeout may be the answer
+    // a caller expects).
     bool read_line(std::string &line, int timeout_ms = REPLY_TIMEOUT_MS);
     // Reads lines up to and including the first one equal to last; fails the test (and
     // returns what was read) on timeout.
@@ -45,9 +63,14 @@ public:
 
 private:
     bool fill(int timeout_ms);  // reads what is available into buffer_
+    void abandon(const std::string &why);  // fails the test and kills the child
     pid_t pid_ = -1;
     int to_child_ = -1, from_child_ = -1;
     std::string buffer_;
     bool eof_ = false;
+    bool abandoned_ = false;
     int status_ = -1;
+    int exchange_ms_ = EXCHANGE_TIMEOUT_MS;
+    long long exchange_deadline_ = 0;  // steady clock, ms
+    std::vector<std::string> recent_;  // the last lines read, for the failure message
 };
