@@ -1,0 +1,158 @@
+// The engine behind a real front end: Debian's polyglot adapts a UCI engine to the xboard
+// protocol, keeps a board of its own and refuses an illegal engine move (it resigns the
+// game on the engine's behalf). The test speaks xboard to polyglot, which drives the real
+// binary, and lets the engine play both sides of a short game at a fast clock: every move
+// the engine names must reach the xboard side unchanged, legal by our own generator too,
+// with no error or refusal from polyglot on the way.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+#include "legal_oracle.h"
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// polyglot on the search path or where Debian installs games; empty when it is absent.
+std::string find_polyglot() {
+    std::vector<std::string> dirs;
+    if (const char *path = std::getenv("PATH")) {
+        std::istringstream in(path);
+        for (std::string d; std::getline(in, d, ':');) dirs.push_back(d);
+    }
+    dirs.push_back("/usr/games");
+    for (const std::string &d : dirs) {
+        const std::string p = d + "/polyglot";
+        if (access(p.c_str(), X_OK) == 0) return p;
+    }
+    return "";
+}
+
+// An ini value with polyglot's special characters quoted; the engine command is also
+// shell-quoted, since polyglot expands it like a shell word.
+std::string ini_value(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string(";#[]=\\").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A fresh folder for the ini file and polyglot's log, removed with the object.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quenox-polyglot-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+// The lines polyglot writes when something went wrong between it and either side.
+bool is_complaint(const std::string &l) {
+    return l.rfind("Illegal", 0) == 0 || l.rfind("Error", 0) == 0 ||
+           l.rfind("tellusererror", 0) == 0 || l.find("illegal engine move") != std::string::npos;
+}
+
+bool is_result(const std::string &l) {
+    return l.rfind("1-0", 0) == 0 || l.rfind("0-1", 0) == 0 || l.rfind("1/2-1/2", 0) == 0;
+}
+
+}  // namespace
+
+TEST(Polyglot, EnginePlaysBothSidesThroughXboard) {
+    const std::string polyglot = find_polyglot();
+    if (polyglot.empty())
+        GTEST_SKIP() << "polyglot is not installed (apt-get install polyglot): no xboard game";
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty()) << "no temporary folder";
+    const fs::path log = dir.path / "polyglot.log";
+    const fs::path engine = fs::absolute(QUENOX_BINARY);
+    {
+        std::ofstream ini(dir.path / "quenox.ini");
+        ini << "[PolyGlot]\n"
+            << "EngineDir = " << ini_value(engine.parent_path().string()) << "\n"
+            << "EngineCommand = " << ini_value("'" + engine.string() + "'") << "\n"
+            << "Log = true\n"
+            << "LogFile = " << ini_value(log.string()) << "\n"
+            << "[Engine]\n"
+            << "Hash = 16\n";
+        ASSERT_TRUE(ini.good());
+    }
+    ChildOptions options;
+    options.argv = { polyglot, "quenox.ini" };
+    options.banner_lines = 0;
+    options.dir = dir.path.string();
+    EngineProcess xboard(options);
+
+    xboard.send("xboard");
+    xboard.send("protover 2");
+    const Lines features = xboard.read_until("feature done=1");
+    EXPECT_NE(std::find(features.begin(), features.end(), "feature myname=\"Quenox 0.5.1\""),
+              features.end()) << "polyglot has not read the engine's name";
+    xboard.send("new");
+    xboard.send("post");
+
+    // One move per exchange: "go" makes the engine play the side to move, so it plays both;
+    // "ping" then syncs, so a result line the move brought is read before the next "go". A
+    // one-second clock gives searches of 25 ms.
+    Lines moves, complaints;
+    std::string result;
+    const int max_plies = 30;
+    for (int p = 0; p < max_plies && result.empty(); p++) {
+        SCOPED_TRACE("ply " + std::to_string(p));
+        xboard.send("time 100");
+        xboard.send("otim 100");
+        xboard.send("go");
+        std::string move;
+        for (std::string l; move.empty() && xboard.read_line(l);) {
+            if (is_complaint(l)) complaints.push_back(l);
+            if (is_result(l)) result = l;
+            if (l.rfind("move ", 0) == 0) move = l.substr(5);
+            if (!result.empty()) break;
+        }
+        if (move.empty()) break;
+        const Lines legal = legal_moves(START, moves);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << "illegal " << move;
+        moves.push_back(move);
+        xboard.send("ping " + std::to_string(p));
+        for (const std::string &l : xboard.read_until("pong " + std::to_string(p))) {
+            if (is_complaint(l)) complaints.push_back(l);
+            if (is_result(l)) result = l;
+        }
+        if (HasFailure()) break;
+    }
+    xboard.send("quit");
+    EXPECT_EQ(xboard.wait_exit(), 0);
+    EXPECT_EQ(complaints, Lines{});
+    EXPECT_GE(moves.size(), 10u) << "the game ended early: " << result;
+
+    // every best move the engine named is the move relayed, in order
+    std::ifstream in(log);
+    Lines named;
+    for (std::string l; std::getline(in, l);) {
+        const size_t at = l.find("Engine->Adapter: bestmove ");
+        if (at == std::string::npos) continue;
+        std::istringstream words(l.substr(at + 26));
+        std::string best;
+        words >> best;
+        named.push_back(best);
+    }
+    EXPECT_EQ(named, moves);
+}
