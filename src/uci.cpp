@@ -25,6 +25,15 @@ static int starts_with(const char *text, const char *word) {
     return strncasecmp(text, word, std::strlen(word)) == 0;
 }
 
+// Cuts the carriage returns off the end of a line: a front end that ends its lines with
+// CR LF means the CR as part of the line ending, not as the last character of a position
+// text (whose board field would refuse it) or of a word echoed back in a refusal. A CR
+// inside a line stays, and separates words like any other blank.
+static void drop_line_end_cr(char *line) {
+    size_t len = std::strlen(line);
+    while (len > 0 && line[len - 1] == '\r') line[--len] = '\0';
+}
+
 // ---- game commands: the move list of "position", "move", the bare move, "undo" ----------
 //
 // Moves typed or sent here are checked for legality (a generated move that leaves the mover's
@@ -425,6 +434,7 @@ static void cmd_ponderhit(char *) {}
 // Only the start of the line is compared.
 int stop_think() {
     readline(inputline, INPUT_SIZE, stdin);
+    drop_line_end_cr(inputline);
     if (strncasecmp(inputline, "stop", 4) == 0) {
         search_flags &= ~(SEARCH_INFINITE | SEARCH_PONDER);
         return 1;
@@ -475,10 +485,12 @@ static void cmd_position(char *rest) {
 
 // ---- the interpreter ----------------------------------------------------------------------
 
-// Cuts the command word off the line, moves the rest of the line to its start (or leaves the
-// whole line when nothing follows the word) and dispatches in the order of the command table.
+// Cuts the line-ending carriage returns and the command word off the line, moves the rest of
+// the line to its start (or leaves the whole line when nothing follows the word) and
+// dispatches in the order of the command table.
 int uci_command(char *line) {
     char word[WORD_SIZE];
+    drop_line_end_cr(line);
     const char *p = skip_blanks(line);
     if (*p == '\0') return 0;  // a line without a word is ignored
     size_t len = 0;

@@ -1,8 +1,10 @@
 // End-to-end robustness tests: the engine driven by a careless or hostile front end. A
 // seeded stream of valid and invalid commands must never kill the engine, leave a line
-// unanswered or corrupt its position; hostile bytes and overlong lines are shrugged off; and
-// the faults found that way stay mended (lines read after a search was stopped, a stopped
-// search with no line yet, negative clock figures in the console printout).
+// unanswered or corrupt its position; hostile bytes and overlong lines are shrugged off, and
+// so are CR LF line endings, lines and move lists far beyond the line buffer and the game
+// history, hash sizes and search limits from outside their range; and the faults found that
+// way stay mended (lines read after a search was stopped, a stopped search with no line yet,
+// negative clock figures in the console printout, a CR ending a position text).
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -82,6 +84,22 @@ void expect_sane_board(const Lines &out) {
     EXPECT_EQ(key, expected) << fen;
 }
 
+// The "hash key" line "board" prints for fen after moves, computed in this process.
+std::string key_line(const std::string &fen, const Lines &moves = {}) {
+    legal_moves(fen, moves);  // leaves the position after the moves set up
+    char line[64];
+    std::snprintf(line, sizeof line, "hash key: %08x%08x ", static_cast<unsigned>(board.hash >> 32),
+                  static_cast<unsigned>(board.hash));
+    return line;
+}
+
+// The line of a "board" printout that starts with prefix, or "".
+std::string board_line(const Lines &out, const std::string &prefix) {
+    for (const std::string &l : out)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
 // Printed output is text: printable characters (and tabs) only, and no number with a sign after its
 // decimal point ("0.-05").
 void expect_clean(const Lines &out, const std::string &after) {
@@ -152,7 +170,7 @@ private:
             "e2e4", "e7e5", "g1f3", "b8c6", "f3g1", "c6b8", "e7e8q", "a7a8n", "e1g1", "i9z0",
             "0", "1", "-1", "3", "1000", "60000", "2147483647", "-2147483648", "99999999999",
             "name", "Hash", "value", "Ponder", "moves", "fen", "startpos", "wtime", "btime",
-            "movestogo", "1k6/8/8/8/8/8/8/K7", "#", "%s%n", "~!@$", "\t",
+            "movestogo", "movetime", "nodes", "1k6/8/8/8/8/8/8/K7", "#", "%s%n", "~!@$", "\t",
         };
         std::string s;
         for (size_t i = 0, k = below(n + 1); i < k; i++) {
@@ -298,4 +316,51 @@ TEST(Robust, BudgetLineWithNegativeFigures) {
         ASSERT_NE(using_line, reply.end());
         EXPECT_EQ(*using_line, c.line);
     }
+}
+
+// A front end that ends its lines with CR LF means the same as one that does not (a CR
+// ending a position text used to make it refused, and refusals echoed the CR), and a lone
+// CR inside a line separates words like a blank, except in a position's board field, which
+// refuses it like any other stray character and keeps the previous position.
+TEST(Robust, CarriageReturns) {
+    const char *start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char *kings = "8/8/8/8/8/8/8/K6k w - - 0 1";
+    struct Case {
+        const char *line;
+        Lines reply;
+        const char *fen;  // the position afterwards, with moves
+        Lines moves;
+    };
+    const Case cases[] = {
+        { "position fen 8/8/8/8/8/8/8/K6k\r", {}, kings, {} },
+        { "position startpos moves e2e4 e7e5\r\r", {}, start, { "e2e4", "e7e5" } },
+        { "g1f3\r", {}, start, { "e2e4", "e7e5", "g1f3" } },
+        { "foo\r", { "illegal command: foo" }, start, { "e2e4", "e7e5", "g1f3" } },
+        { "setoption name Hash value 8\r", { "setting hash size to 8" }, start, { "e2e4", "e7e5", "g1f3" } },
+        { "position startpos\rmoves d2d4\rd7d5", {}, start, { "d2d4", "d7d5" } },
+        { "position fen 8/8/8/8/8/8/8/K6k\rw - - 0 1", { "FEN error " }, start, { "d2d4", "d7d5" } },
+        { "\r", {}, start, { "d2d4", "d7d5" } },
+    };
+    EngineProcess e;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(e.command(c.line), c.reply);
+        const Lines b = e.command("board\r");
+        expect_clean(b, c.line);
+        EXPECT_EQ(board_line(b, "hash key: "), key_line(c.fen, c.moves));
+    }
+    e.send("isready\rboard");  // the word is "isready"; the rest is ignored
+    EXPECT_EQ(e.read_until("readyok"), Lines{ "readyok" });
+    EXPECT_EQ(e.command(""), Lines{});
+    e.send("go depth 2\r");
+    const Lines legal = legal_moves(start, { "d2d4", "d7d5" });
+    const std::string best = best_move_of(e.read_until_prefix("bestmove").back());
+    EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << best;
+    // during a search: the refusal shows the line without its CR, and "stop\r" stops
+    e.send("go infinite\r\nisready\r\nstop\r\n", true);
+    const Lines reply = e.read_until_prefix("bestmove");
+    EXPECT_NE(std::find(reply.begin(), reply.end(), "Unexpected command: isready"), reply.end());
+    e.send("quit\r");
+    e.read_until("Bye");
+    EXPECT_EQ(e.wait_exit(), 0);
 }
