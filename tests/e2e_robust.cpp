@@ -364,3 +364,153 @@ TEST(Robust, CarriageReturns) {
     e.read_until("Bye");
     EXPECT_EQ(e.wait_exit(), 0);
 }
+
+// Lines far beyond the 4,095 characters kept, and move lists beyond the game history: the
+// tail of a line is dropped (a move cut in two is refused), and the history stops taking
+// moves where a search still has room above it; the engine plays on from there.
+TEST(Robust, HugeLinesAndMoveLists) {
+    const char *start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    static const char *const cycle[] = { "g1f3", "g8f6", "f3g1", "f6g8" };
+    // count knight moves going on from the game's ply `from`, as text and as a list
+    auto knights = [](int from, int count, Lines *played) {
+        std::string text;
+        for (int i = 0; i < count; i++) {
+            text += (i ? " " : "") + std::string(cycle[(from + i) % 4]);
+            if (played) played->push_back(cycle[(from + i) % 4]);
+        }
+        return text;
+    };
+    EngineProcess e;
+    const std::string giant(100000, 'a');
+    EXPECT_EQ(e.command(giant), Lines{ "illegal command: " + giant.substr(0, INPUT_SIZE - 1) });
+    EXPECT_EQ(board_line(e.command("board"), "hash key: "), key_line(start));
+
+    // 3,000 moves: the kept part holds 814 of them and the first letter of the next
+    Lines moves;
+    const std::string list = "position startpos moves " + knights(0, 3000, nullptr);
+    EXPECT_EQ(e.command(list), Lines{ "Error, Invalid move: f " });
+    knights(0, 814, &moves);
+    Lines b = e.command("board");
+    EXPECT_EQ(board_line(b, "total ply: "), "total ply: 814");
+    EXPECT_EQ(board_line(b, "hash key: "), key_line(start, moves));
+
+    // lines of whole moves played on the current position, up to the last ply that leaves
+    // a search its room in the history
+    const int last_ply = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM;
+    const int per_line = (INPUT_SIZE - 1 - 15 + 1) / 5;  // "position moves " and "e2e4 " each
+    Lines reply;
+    while (static_cast<int>(moves.size()) < last_ply) {
+        const int from = static_cast<int>(moves.size());
+        const std::string line = knights(from, per_line, nullptr);
+        reply = e.command("position moves " + line);
+        knights(from, std::min(per_line, last_ply - from), &moves);
+    }
+    ASSERT_EQ(reply.size(), 1u);
+    const std::string full = " (the game history is full) ";
+    ASSERT_GT(reply[0].size(), full.size());
+    EXPECT_EQ(reply[0].substr(reply[0].size() - full.size()), full);
+    b = e.command("board");
+    EXPECT_EQ(board_line(b, "total ply: "), "total ply: " + std::to_string(last_ply));
+    EXPECT_EQ(board_line(b, "hash key: "), key_line(start, moves));
+    e.send("go depth 4");
+    const Lines legal = legal_moves(start, moves);
+    const std::string best = best_move_of(e.read_until_prefix("bestmove").back());
+    EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << best;
+    expect_sane_board(e.command("board"));
+}
+
+// "setoption name Hash value N" for values from outside the accepted range and in odd
+// forms: each is clamped or read as far as it is a number, and the position stays. A table
+// the allocator cannot give ends the process with its message and status 1, not a crash.
+TEST(Robust, HashSizesFromOutside) {
+    struct Case {
+        const char *value;
+        int size;  // the size set
+    };
+    const Case cases[] = {
+        { "2", 4 }, { "4", 4 }, { "256", 256 }, { "257", 256 }, { "2147483647", 256 },
+        { "-2147483649", 4 }, { "+8", 8 }, { "1e3", 16 }, { "0x40", 4 }, { "  12", 12 },
+    };
+    EngineProcess e;
+    EXPECT_EQ(e.command("position startpos moves e2e4"), Lines{});
+    const std::string key = key_line("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", { "e2e4" });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(e.command(std::string("setoption name Hash value ") + c.value),
+                  Lines{ "setting hash size to " + std::to_string(c.size) });
+        EXPECT_EQ(board_line(e.command("board"), "hash key: "), key);
+    }
+    e.send("go depth 3");
+    e.read_until_prefix("bestmove");
+}
+
+TEST(Robust, HashTableBeyondTheMemoryEndsWithStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
+#endif
+    ChildOptions small;
+    small.address_space_limit = 160LL << 20;  // room for the start-up table, not for 256 MB
+    EngineProcess limited(small);
+    EXPECT_EQ(limited.command("setoption name Hash value 64"), Lines{ "setting hash size to 64" });
+    limited.send("setoption name Hash value 99999999999");
+    EXPECT_EQ(limited.read_until("ERROR: Couldn't allocate memory for hash table"),
+              (Lines{ "setting hash size to 256", "ERROR: Couldn't allocate memory for hash table" }));
+    EXPECT_EQ(limited.wait_exit(), 1);
+}
+
+// "go movetime" and "go nodes" without a clock, with numbers huge, negative or missing. A
+// huge one is a limit beyond reach (the search runs until "stop"), 0 or less counts as 1
+// (the search ends by itself at once), a keyword without a number is absent (the kept
+// clock, 0, is budgeted). After each the engine is ready and the position unchanged.
+TEST(Robust, MoveTimeAndNodesOutOfRange) {
+    const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    struct Case {
+        const char *go;
+        bool runs_on;   // still searching at depth 8: needs "stop"
+        int nodes;      // the node count it stops at, 0: not pinned
+    };
+    const Case cases[] = {
+        { "go movetime 99999999999", true, 0 },
+        { "go nodes 99999999999", true, 0 },
+        { "go movetime 2147483647 nodes 2147483647", true, 0 },
+        { "go movetime -99999999999", false, 0 },
+        { "go movetime 0", false, 0 },
+        { "go nodes -1", false, 8192 },
+        { "go nodes -99999999999", false, 8192 },
+        { "go nodes", false, 8192 },
+        { "go nodes x", false, 8192 },
+        { "go movetime", false, 8192 },
+        { "go movetime - 5", false, 8192 },
+    };
+    EngineProcess e;
+    e.command("uci");
+    e.command(std::string("position fen ") + fen);
+    const std::string key = key_line(fen);
+    const Lines legal = legal_moves(fen);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        e.send(c.go);
+        Lines reply;
+        if (c.runs_on) {
+            reply = e.read_until_prefix("info depth 8 ");
+            e.send("stop");
+        }
+        const Lines rest = e.read_until_prefix("bestmove");
+        reply.insert(reply.end(), rest.begin(), rest.end());
+        const std::string best = best_move_of(reply.back());
+        EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << reply.back();
+        if (c.nodes) {
+            const auto info = std::find_if(reply.rbegin(), reply.rend(), [](const std::string &l) {
+                return l.rfind("info depth ", 0) == 0;
+            });
+            ASSERT_NE(info, reply.rend());
+            EXPECT_NE(info->find(" nodes " + std::to_string(c.nodes) + " "), std::string::npos) << *info;
+        }
+        EXPECT_EQ(e.command(""), Lines{});
+        EXPECT_EQ(board_line(e.command("board"), "hash key: "), key);
+    }
+}

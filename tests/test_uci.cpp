@@ -84,8 +84,12 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
         }
         EXPECT_EQ(r.time_left, 7000) << "a search without a clock spends none of it";
         EXPECT_EQ(r.printed.find("cur_time:"), std::string::npos) << "and prints no budget";
-        if (c.nodes) EXPECT_EQ(nodes, c.nodes);
-        if (c.depth) EXPECT_EQ(idepth, c.depth);
+        if (c.nodes) {
+            EXPECT_EQ(nodes, c.nodes);
+        }
+        if (c.depth) {
+            EXPECT_EQ(idepth, c.depth);
+        }
         if (c.movetime) {
             EXPECT_LE(r.stop_after_start, static_cast<unsigned>(c.movetime));
             EXPECT_GE(r.elapsed, c.movetime) << "a move time is not cut short";
