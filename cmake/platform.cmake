@@ -8,8 +8,9 @@ endif()
 
 if(MINGW)
   # One quenox.exe that runs on a bare Windows: the C++ runtime, libgcc and winpthreads are
-  # linked in, rather than DLLs a GUI user would have to find.
-  target_link_options(quenox_core INTERFACE -static)
+  # linked in, rather than DLLs a GUI user would have to find. Without the link time in its
+  # header the same sources give the same file, so two builds can be compared.
+  target_link_options(quenox_core INTERFACE -static -Wl,--no-insert-timestamp)
   # The fingerprint tool silences standard input with POSIX pipes; the fingerprint is taken
   # on the development system, so a Windows build leaves it out of the default build.
   set_target_properties(quenox_signature PROPERTIES EXCLUDE_FROM_ALL ON)
