@@ -14,4 +14,8 @@ if(MINGW)
   # The fingerprint tool silences standard input with POSIX pipes; the fingerprint is taken
   # on the development system, so a Windows build leaves it out of the default build.
   set_target_properties(quenox_signature PROPERTIES EXCLUDE_FROM_ALL ON)
+  # A test tool: gives the engine a Windows pipe as its input (see the file for why).
+  add_executable(quenox_pipe_relay EXCLUDE_FROM_ALL tools/pipe_relay.cpp)
+  target_compile_options(quenox_pipe_relay PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti)
+  target_link_options(quenox_pipe_relay PRIVATE -static)
 endif()
