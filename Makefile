@@ -51,3 +51,14 @@ debug:
 
 clean:
 	rm -rf build build-test build-sanitize build-debug
+
+# The Debian package build/quenox_<version>_<arch>.deb (cmake/package.cmake): the engine in
+# /usr/games, its manual page and the README.
+.PHONY: package windows
+package: build
+	cd build && cpack -G DEB
+
+# quenox.exe for 64-bit Windows, cross-compiled with mingw-w64 into build-windows/.
+windows:
+	test -f build-windows/CMakeCache.txt || cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake
+	cmake --build build-windows -j $(JOBS) --target quenox

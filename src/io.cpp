@@ -2,40 +2,38 @@
 // board and the piece lists (the search reports live here too).
 //
 // Standard input is read through one buffer of the engine's own rather than stdio's, so
-// that is_input sees lines the reader has already pulled in but not yet handed out.
+// that is_input sees lines the reader has already pulled in but not yet handed out. The
+// system calls under both live in the platform layer (platform_*.cpp).
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cassert>
 #include <cinttypes>
 #include <cstdlib>
 
 #include "quenox.h"
 
-static char in_buf[INPUT_SIZE];  // bytes read from the descriptor, not yet handed out
+static char in_buf[INPUT_SIZE];  // bytes read from standard input, not yet handed out
 static int in_pos, in_len;
 
 // Next input byte; end of input (or a read error) ends the process with status 1.
-static int next_byte(int fd) {
+static int next_byte() {
     if (in_pos == in_len) {
-        ssize_t n;
-        do n = read(fd, in_buf, sizeof in_buf);
-        while (n < 0 && errno == EINTR);
+        int n = read_stdin(in_buf, sizeof in_buf);
         if (n <= 0) std::exit(1);
         in_pos = 0;
-        in_len = static_cast<int>(n);
+        in_len = n;
     }
     return static_cast<unsigned char>(in_buf[in_pos++]);
 }
 
 // Reads one line into s (at most size - 1 characters kept, the tail of a longer line read
 // and dropped), without its newline; a carriage return is kept like any other character.
+// fp must be stdin: the engine reads nothing else, and the reader's buffer belongs to it.
 int readline(char *s, int size, FILE *fp) {
-    int fd = fileno(fp);
+    assert(fp == stdin);
+    static_cast<void>(fp);
     int count = 0;
     for (;;) {
-        int c = next_byte(fd);
+        int c = next_byte();
         if (c == '\n') break;
         if (count < size - 1) s[count++] = static_cast<char>(c);
     }
@@ -47,12 +45,7 @@ int readline(char *s, int size, FILE *fp) {
 // when the input has been closed or fails, so that the next read meets the end of input.
 int is_input() {
     if (in_pos < in_len) return 1;
-    struct pollfd p = { STDIN_FILENO, POLLIN, 0 };
-    int r;
-    do r = poll(&p, 1, 0);
-    while (r < 0 && errno == EINTR);
-    if (r < 0) return 1;
-    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+    return is_stdin_waiting();
 }
 
 int show_board() {
