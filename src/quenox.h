@@ -277,6 +277,7 @@ int show_search_stats();
 
 // time.cpp -- clock and time budget
 int gtime();                                     // monotonic clock, ms, 32 bits
+extern int (*clock_override)();                  // when set, gtime's answer (tests only)
 int alloc_time();                                // sets stop_time, lowers time_left
 
 // test.cpp -- perft and the benchmark
