@@ -1,5 +1,6 @@
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
-// a single reply, the closing printout, determinism, and the pinned search signature.
+// a single reply, the closing printout, determinism, the pinned search signature, and the
+// periodic check of the clock and the console.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,11 +138,14 @@ TEST_F(Thinking, SameSearchSameTree) {
     EXPECT_GT(first_line.size(), 0u);
 }
 
-TEST_F(Thinking, SignatureAtASmallDepth) {
+// The benchmark's fingerprint six plies deep, where the futility margins of both depth
+// bands, the pawn-to-the-seventh extension and internal deepening all shape the tree (three
+// plies deep they barely do); the benchmark itself runs deeper.
+TEST_F(Thinking, SignatureSixPliesDeep) {
     testing::internal::CaptureStdout();
-    uint64_t total = signature_nodes(3);
+    uint64_t total = signature_nodes(6);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(total, 15576u) << "the search tree changed: state the new signature";
+    EXPECT_EQ(total, 427564u) << "the search tree changed: state the new signature";
 }
 
 // ---- the periodic check, on a clock the test sets -----------------------------------------
