@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quenox.h"
+#include "tree_walk.h"
 
 // Sets up a position text the engine must accept, with ply 0 and the move list at the
 // bottom of the stack, as a console command sees them.
@@ -14,6 +15,9 @@ inline void setup_position(const char *fen) {
     ply = 0;
     know_stack[0].ms = &move_stack[0];
 }
+
+// The word of a move from its squares and flags, as the generators write it.
+constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
 
 // The material total of the board (all pieces but the kings), as a search sets it for ply 0.
 inline int board_material() {

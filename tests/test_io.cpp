@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
-
 // Replaces the number after "time " (the only field that depends on the clock) by T.
 std::string mask_time(std::string s) {
     size_t p = s.find("time ");
