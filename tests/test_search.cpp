@@ -176,6 +176,8 @@ TEST_F(Searching, FutilityMarginsByDepthAndMaterial) {
         { "material 2729 takes the ending's", middle, 2729, 6, 151, 1, false },
         { "material 2729 at the ending's margin", middle, 2729, 6, 201, 1, true },
         { "a principal-variation window", middle, 0, 6, 151, 100, false },
+        { "an extended quiet move (to the seventh) is never pruned",
+          "4k3/8/P7/8/8/8/1P6/4K3 w - - 0 1", 0, 6, 2000, 1, false },
         { "in check", checked, 0, 6, 2000, 1, false },
     };
     for (const Case &c : cases) {
@@ -199,17 +201,19 @@ TEST_F(Searching, FutilityMarginsByDepthAndMaterial) {
 TEST_F(Searching, NullMoveConditions) {
     struct Case {
         const char *what, *fen;
-        int do_null, beta_below_ev;
+        int depth, do_null, beta_below_ev;
         bool upper_bound_below_beta, tried;
     };
     const char *ahead = "rnb1k3/8/8/8/8/8/1QQQ4/4K3 w - - 0 1";  // black can take nothing
     const Case cases[] = {
-        { "far ahead", ahead, 1, 500, false, true },
-        { "the reply to a null move", ahead, 0, 500, false, false },
-        { "static score below beta", ahead, 1, -1, false, false },
-        { "an upper bound below beta in the table", ahead, 1, 500, true, false },
-        { "in check", "4k3/8/8/8/8/8/4r3/QQQ1K3 w - - 0 1", 1, 500, false, false },
-        { "king and pawns only", "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 1, 500, false, false },
+        { "far ahead", ahead, 8, 1, 500, false, true },
+        { "a ply and a quarter left is enough", ahead, 5, 1, 500, false, true },
+        { "one ply left is not: the static cut instead", ahead, 4, 1, 500, false, false },
+        { "the reply to a null move", ahead, 8, 0, 500, false, false },
+        { "static score below beta", ahead, 8, 1, -1, false, false },
+        { "an upper bound below beta in the table", ahead, 8, 1, 500, true, false },
+        { "in check", "4k3/8/8/8/8/8/4r3/QQQ1K3 w - - 0 1", 8, 1, 500, false, false },
+        { "king and pawns only", "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 8, 1, 500, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +225,7 @@ TEST_F(Searching, NullMoveConditions) {
         // the newest history entry above the node shows what was played last from it: a pass
         // that cut off leaves its 0 there, a searched move its own word
         move_hist[board.gameply + 1].move = -1;
-        search(8, beta - 1, beta, c.do_null);
+        search(c.depth, beta - 1, beta, c.do_null);
         EXPECT_EQ(move_hist[board.gameply + 1].move == 0, c.tried);
     }
 }
@@ -247,6 +251,17 @@ TEST_F(Searching, NullMoveReductionByTheOpponentsPieces) {
         EXPECT_EQ(e.hkey, board.hash ^ zobrist_side[0]) << "the passed position was stored";
         EXPECT_EQ(e.depth, c.child_depth);
     }
+}
+
+TEST_F(Searching, OnlyAMateFoundByPassingIsAMateThreat) {
+    // A rook against a queen, and passing loses the rook to the e5 pawn: the pass fails
+    // some 900 below the static score, far below any ordinary margin, yet it is no mate,
+    // and no move here or below is extended for it.
+    prepare_node("8/7q/2k5/4p3/3R4/8/8/K7 w - - 0 1");
+    int ev = evaluate();
+    ASSERT_LT(ev, -500);
+    search(16, ev - 301, ev - 300, 1);
+    EXPECT_EQ(search_stats.mthreat, 0);
 }
 
 TEST_F(Searching, ExtensionsByKindAndTheirCap) {
@@ -282,6 +297,9 @@ TEST_F(Searching, ExtensionsByKindAndTheirCap) {
         // the knight's interposition is the only evasion
         { "a single reply", "8/8/8/4k3/8/7N/6PP/r6K w - - 0 1", FULL, 8, "h3g1", 3,
           &SearchStats::single, 0 },
+        // two knight interpositions: no extension for either
+        { "two evasions: none", "k7/8/8/8/8/3N4/6PP/r6K w - - 0 1", FULL, 8, "d3e1", 0, nullptr,
+          0 },
         // the only evasion, Qxa1, checks the e5 king: 4 + 3
         { "check and single reply: capped at one ply", "Q7/8/8/4k3/8/8/6PP/r6K w - - 0 1", FULL,
           8, "a8a1", 4, &SearchStats::single, 0 },
@@ -333,17 +351,19 @@ TEST_F(Searching, InternalDeepeningOnlyAtDeepPrincipalNodesWithoutATableMove) {
     const char *fen = "r1bqkb1r/pppppppp/2n2n2/8/8/2N2N2/PPPPPPPP/R1BQKB1R w KQkq - 4 3";
     struct Case {
         const char *what;
-        int depth, window;
+        int alpha_above_ev, depth, window;
         bool table_move;
         int deepenings;
     };
     const Case cases[] = {
-        { "depth 12, a wide window, no table move", 12, 100, false, 1 },
-        { "depth 11 is too shallow", 11, 100, false, 0 },
-        { "a null window", 12, 1, false, 0 },
-        { "a table move", 12, 100, true, 0 },
-        // two plies shallower is 8, too shallow to deepen once more
-        { "depth 16 deepens at the node alone", 16, 100, false, 1 },
+        { "depth 12, a wide window, no table move", -50, 12, 100, false, 1 },
+        { "depth 11 is too shallow", -50, 11, 100, false, 0 },
+        { "a null window", -50, 12, 1, false, 0 },
+        { "a table move", -50, 12, 100, true, 0 },
+        // two plies shallower is 8, too shallow to deepen once more; also when that search
+        // fails low and is repeated with the window opened downwards
+        { "depth 16 deepens at the node alone", -50, 16, 100, false, 1 },
+        { "and so does its repetition after failing low", 500, 16, 100, false, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,7 +371,8 @@ TEST_F(Searching, InternalDeepeningOnlyAtDeepPrincipalNodesWithoutATableMove) {
         prepare_node(fen);
         int ev = evaluate();
         if (c.table_move) store_hash(ONE_PLY, 0, HASH_UPPER, parse_move("d2d4"));
-        search(c.depth, ev - 50, ev - 50 + c.window, 1);
+        int alpha = ev + c.alpha_above_ev;
+        search(c.depth, alpha, alpha + c.window, 1);
         EXPECT_EQ(search_stats.iid_cnt, c.deepenings);
     }
 }
