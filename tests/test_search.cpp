@@ -1,7 +1,8 @@
 // The quiescence and alpha-beta searches: stand pat, mates and stalemates by ply, the
-// static cut, futility, the null move's conditions and reductions, the mate threat, the
-// extension cap, repetitions, the principal variation, and the list that internal
-// iterative deepening must leave intact.
+// static cut, each futility margin, the null move's conditions and reductions, the mate
+// threat, each extension and their cap, when internal iterative deepening runs and the list
+// it must leave intact, repetitions and the principal variation. A small change to any of
+// the search's numbers fails a row here.
 #include <cstring>
 
 #include "search_helpers.h"
@@ -147,9 +148,9 @@ TEST_F(Searching, StaticCutAtTheLastPly) {
 }
 
 TEST_F(Searching, FutilityMarginsByDepthAndMaterial) {
-    // Only quiet moves, none of them checking: a node whose margin lets alpha - margin rise
-    // above the static score prunes them all and returns -INF_SCORE having counted itself
-    // only; one that does not searches them.
+    // Only quiet moves, none extended but where a row says so: a node whose margin lets
+    // alpha - margin rise above the static score prunes them all and returns -INF_SCORE
+    // having counted itself only; one that does not searches them.
     const char *middle = "r1bqkb1r/pppppppp/2n2n2/8/8/2N2N2/PPPPPPPP/R1BQKB1R w KQkq - 4 3";
     const char *ending = "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1";
     const char *checked = "4k3/8/8/8/8/8/8/r3K3 w - - 0 1";  // three quiet king steps
@@ -265,11 +266,10 @@ TEST_F(Searching, OnlyAMateFoundByPassingIsAMateThreat) {
 }
 
 TEST_F(Searching, ExtensionsByKindAndTheirCap) {
-    // Each row searches a node at ply 0 and reads the depth its child after `move` was
-    // searched to from the child's table slot: depth + extension - one ply (the root search
-    // of a "root" row: depth + extension - one ply too, with the check extension alone).
-    // The opponent has no piece besides king and pawns wherever the child must not cut by
-    // passing before it stores.
+    // Each row searches a node at ply 0 (with root_search in a "root" row, which extends
+    // checks alone) and reads from the table slot of the child after `move` the depth that
+    // child was searched to: depth + extension - one ply. The opponent has no piece besides
+    // king and pawns wherever the child must not cut by passing before it stores.
     enum Node { FULL, BELOW_EV, ROOT };  // full window, null window 300 below the static score
     struct Case {
         const char *what, *fen;
