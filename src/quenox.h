@@ -282,6 +282,7 @@ int is_stdin_waiting();                          // non-zero when bytes wait (or
 
 // time.cpp -- clock and time budget
 int gtime();                                     // monotonic clock, ms, 32 bits
+extern int (*clock_override)();                  // when set, gtime's answer (tests only)
 int alloc_time();                                // sets stop_time, lowers time_left
 
 // test.cpp -- perft and the benchmark

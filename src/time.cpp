@@ -11,7 +11,13 @@
 // A monotonic millisecond clock counted from start-up plus a fixed offset, held in 32 bits:
 // only differences and comparisons steer the engine, it cannot wrap within 49 days of
 // running, and it never reads 0, so the first progress check after start-up always fires.
+// NOTE: a test that checks the budget, the deadline or the pacing of the progress line sets
+// clock_override to a clock it advances itself, instead of waiting seconds for the real one.
+// The search reads the clock once per 8,192 nodes, so the extra test costs nothing there.
+int (*clock_override)() = nullptr;
+
 int gtime() {
+    if (clock_override) return clock_override();
     static const auto epoch = std::chrono::steady_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - epoch).count();

@@ -94,6 +94,3 @@ inline std::vector<int> all_captures() {
     generate_captures();
     return current_list();
 }
-
-// The word of a move from its squares and flags, as the generators write it.
-constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }

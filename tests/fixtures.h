@@ -1,9 +1,12 @@
 // fixtures.h -- small helpers shared by the unit tests.
 #pragma once
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "quenox.h"
+#include "tree_walk.h"
 
 // Sets up a position text the engine must accept, with ply 0 and the move list at the
 // bottom of the stack, as a console command sees them.
@@ -13,6 +16,9 @@ inline void setup_position(const char *fen) {
     know_stack[0].ms = &move_stack[0];
 }
 
+// The word of a move from its squares and flags, as the generators write it.
+constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
+
 // The material total of the board (all pieces but the kings), as a search sets it for ply 0.
 inline int board_material() {
     int m = 0;
@@ -21,3 +27,27 @@ inline int board_material() {
             m += piece_value[board.square[s]];
     return m;
 }
+
+// A clock the test sets and advances, installed for the life of the object: gtime answers
+// `now` and then moves it on by `step`, and each reading records the node count it was
+// taken at, so a test can see when the search looked at the clock. The real clock returns
+// when the object goes, also when the test fails.
+struct TestClock {
+    static inline int now = 0, step = 0;
+    static inline std::vector<uint64_t> read_at;  // nodes at each reading
+    static int read() {
+        read_at.push_back(nodes);
+        int t = now;
+        now = static_cast<int>(static_cast<uint32>(now) + static_cast<uint32>(step));
+        return t;
+    }
+    TestClock(int start, int advance = 0) {
+        now = start;
+        step = advance;
+        read_at.clear();
+        clock_override = read;
+    }
+    ~TestClock() { clock_override = nullptr; }
+    TestClock(const TestClock &) = delete;
+    TestClock &operator=(const TestClock &) = delete;
+};

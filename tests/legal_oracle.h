@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "quenox.h"
+#include "tree_walk.h"
 
 // Starts the in-process engine once.
 inline void ensure_engine() {
@@ -29,16 +30,18 @@ inline std::vector<std::string> legal_moves(const std::string &fen,
         ADD_FAILURE() << "bad test position " << fen;
         return legal;
     }
+    struct Collect {
+        std::vector<std::string> &out;
+        bool made(int move, bool is_legal, int) {
+            if (is_legal) out.push_back(lan_move(move));
+            return true;
+        }
+    };
     auto list = [&legal]() {
         legal.clear();
         ply = 0;
         know_stack[0].ms = &move_stack[0];
-        generate_moves();
-        for (Move *m = know_stack[0].ms; m < know_stack[1].ms; m++) {
-            make_move(m->move);
-            if (!in_check(board.xside)) legal.push_back(lan_move(m->move));
-            unmake_move(m->move);
-        }
+        walk_legal(1, Collect{ legal });
     };
     for (const std::string &text : moves) {
         list();

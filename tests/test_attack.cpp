@@ -88,22 +88,22 @@ TEST(ExposesOwnKing, Cases) {
 }
 
 // Every pseudo-legal move of every position reached out of check, in trees full of pins,
-// castling, en passant and promotions, gets the full test's answer. Returns the moves the
+// castling, en passant and promotions, gets the full test's answer. Counts the moves the
 // two tests judged illegal, so that the walk is seen to have met some.
-static long exposed_walk(int depth, long *mismatches) {
-    long illegal = 0;
-    const int incheck = in_check(board.side);
-    generate_moves();
-    for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
-        make_move(m->move);
-        int full = in_check(board.xside);
-        if (!incheck && exposes_own_king(m->move) != full) ++*mismatches;
-        illegal += full;
-        if (!full && depth > 1) illegal += exposed_walk(depth - 1, mismatches);
-        unmake_move(m->move);
+struct ExposureCheck {
+    int incheck[8];  // whether the node's side to move is in check, by depth to go
+    long illegal = 0, mismatches = 0;
+
+    bool node(int depth) {
+        incheck[depth] = in_check(board.side);
+        return true;
     }
-    return illegal;
-}
+    bool made(int move, bool legal, int depth) {
+        if (!incheck[depth] && exposes_own_king(move) != !legal) mismatches++;
+        illegal += !legal;
+        return true;
+    }
+};
 
 TEST(ExposesOwnKing, AgreesWithFullTestOverTrees) {
     const char *fens[] = {
@@ -115,9 +115,10 @@ TEST(ExposesOwnKing, AgreesWithFullTestOverTrees) {
     for (const char *fen : fens) {
         SCOPED_TRACE(fen);
         setup_position(fen);
-        long mismatches = 0;
-        EXPECT_GT(exposed_walk(3, &mismatches), 0);
-        EXPECT_EQ(mismatches, 0);
+        ExposureCheck check;
+        walk_legal(3, check);
+        EXPECT_GT(check.illegal, 0);
+        EXPECT_EQ(check.mismatches, 0);
     }
     setup_position(START_FEN);
 }

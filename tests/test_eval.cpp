@@ -592,35 +592,24 @@ std::string board_fen() {
     return out + (castle.empty() ? "-" : castle) + " - 0 1";
 }
 
-// Collects every 5th position of a two-ply walk of legal moves.
-void walk(int depth, std::vector<std::string> &out, int &counter) {
-    if ((counter++ % 5) == 0) out.push_back(board_fen());
-    if (depth == 0) return;
-    generate_moves();
-    for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
-        make_move(m->move);
-        if (!in_check(board.xside)) walk(depth - 1, out, counter);
-        unmake_move(m->move);
+// Collects every 5th position of a walk of legal moves.
+struct EveryFifth {
+    std::vector<std::string> &out;
+    int counter = 0;
+    bool node(int) {
+        if ((counter++ % 5) == 0) out.push_back(board_fen());
+        return true;
     }
-}
+};
 
 }  // namespace
 
 // The same symmetry over positions reached by play from the standard test positions.
 TEST(EvalSymmetry, PositionsFromWalksScoreAlike) {
-    static const char *const roots[] = {
-        START,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    };
     std::vector<std::string> positions;
-    for (const char *root : roots) {
-        set_up(root, OWN_MATERIAL);
-        int counter = 0;
-        walk(2, positions, counter);
+    for (const PerftCase &root : perft_cases) {
+        set_up(root.fen, OWN_MATERIAL);
+        walk_legal(2, EveryFifth{ positions });
     }
     ASSERT_GT(positions.size(), 1000u);
     int opening = 0;

@@ -293,12 +293,12 @@ TEST(Evasions, ListsInOrder) {
 }
 
 TEST(Evasions, MoveWordsCarryTheirFlags) {
-    EXPECT_EQ(word_of("7k/8/8/3pP3/4K3/8/8/8 w - d6 0 1", 3), (E4 << 8) | D5 | CAPTURE);
-    EXPECT_EQ(word_of("7k/8/8/3pP3/4K3/8/8/8 w - d6 0 1", 7), (E5 << 8) | D6 | 0x700000);
+    EXPECT_EQ(word_of("7k/8/8/3pP3/4K3/8/8/8 w - d6 0 1", 3), mv(E4, D5, CAPTURE));
+    EXPECT_EQ(word_of("7k/8/8/3pP3/4K3/8/8/8 w - d6 0 1", 7), mv(E5, D6, 0x700000));
     const char *promo = "K6r/6P1/8/8/8/8/8/k7 w - - 0 1";
     const int expected[] = { 0x580000, 0x510000, 0x540000, 0x520000,
                              0x480000, 0x410000, 0x440000, 0x420000 };
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(word_of(promo, 2 + i), ((G7 << 8) | (i < 4 ? H8 : G8)) | expected[i]) << i;
-    EXPECT_EQ(word_of("4k3/8/8/b7/8/8/1P6/4K3 w - - 0 1", 4), (B2 << 8) | B4 | PAWN_MOVE);
+        EXPECT_EQ(word_of(promo, 2 + i), mv(G7, i < 4 ? H8 : G8, expected[i])) << i;
+    EXPECT_EQ(word_of("4k3/8/8/b7/8/8/1P6/4K3 w - - 0 1", 4), mv(B2, B4, PAWN_MOVE));
 }

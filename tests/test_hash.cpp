@@ -7,7 +7,7 @@
 namespace {
 
 constexpr HashKey KEY = 0x9E3779B97F4A7C15ull;  // high bit set: the index must be unsigned
-constexpr int MOVE = (E2 << 8) | E4 | PAWN_MOVE;
+constexpr int MOVE = mv(E2, E4, PAWN_MOVE);
 
 struct Probe {
     int result, alpha, beta, move, do_null;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
-
 // Replaces the number after "time " (the only field that depends on the clock) by T.
 std::string mask_time(std::string s) {
     size_t p = s.find("time ");
@@ -100,13 +98,15 @@ TEST_F(Reports, NodeCountsBeyondThirtyTwoBits) {
     set_root_line(LINE, 1);
     nodes = 5000000000ull;
     EXPECT_EQ(mask_time(capture_pv(5)), "info depth 7 score cp 5 time T nodes 5000000000 pv e2e4 \n");
+    TestClock clock(3000000);
+    start_time = 3000000;
     testing::internal::CaptureStdout();
-    start_time = gtime();
     show_update();  // elapsed 0 counts as 1 ms, so the speed is nodes * 1000
-    std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(line == "info nodes 5000000000 nps 5000000000000\n" ||
-                line == "info nodes 5000000000 nps 2500000000000\n")
-        << line;
+    clock.now = 3000004;
+    show_update();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "info nodes 5000000000 nps 5000000000000\n"
+              "info nodes 5000000000 nps 1250000000000\n");
 }
 
 TEST_F(Reports, ConsoleRowShowsAtMostTenMoves) {
@@ -129,18 +129,15 @@ TEST_F(Reports, StatisticsInConsoleModeOnly) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "UCI mode: no statistics";
 
     game_flags = 0;
-    nodes = 1000;
-    start_time = gtime() - 1005;
+    nodes = 250000;
+    TestClock clock(3000000);
+    start_time = 3000000 - 1005;
     testing::internal::CaptureStdout();
     show_search_stats();
     show_update();
-    std::string out = testing::internal::GetCapturedStdout();
-    size_t nl = out.find('\n');
-    ASSERT_NE(nl, std::string::npos);
-    EXPECT_EQ(out.substr(0, 7), "Time: 1");
-    EXPECT_NE(out.find("  Nodes: 1000  Nps: "), std::string::npos);
-    EXPECT_EQ(out.substr(nl + 1),
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Time: 1.005  Nodes: 250000  Nps: 248000 \n"
               "check 1  prom 2  p7 3  single 4  mt 5  kt 0 simple 6 \n"
               "max hist: 99  iid_cnt: 7\n")
-        << "and show_update prints nothing in console mode";
+        << "the speed divides first; show_update prints nothing in console mode";
 }

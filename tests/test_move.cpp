@@ -17,56 +17,43 @@ std::string path_text() {
     return s;
 }
 
-// Leaf count of legal move paths of the given length (generate, make, reject the move when
-// the mover's king is attacked, recurse). At every node: after each make the board is
+// Walks the legal tree checking every make/unmake pair: after each make the board is
 // consistent (the incremental key equals the key from scratch), the material handed to the
-// next ply equals the board's, gameply and ply rose by one; after each take-back the
-// position equals what it was (at the leaves also the list order, unless the move captured
-// or promoted). Stops at the first fault, which it leaves in `fault`.
-long long checked_perft(int depth) {
-    if (depth == 0) return 1;
-    generate_moves();
-    long long count = 0;
-    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms && fault.empty(); m++) {
-        const int move = m->move;
-        const PositionImage before = take_image();
+// next ply equals the board's, gameply and ply rose by one and the history entry is the
+// move's; after each take-back the position equals what it was (at the leaves also the list
+// order, unless the move captured or promoted). Stops at the first fault, which it leaves in
+// `fault`, with the path to it in perft_path.
+struct RoundTrips {
+    PositionImage before[MAX_PLY];  // the position before the node's next move, by depth to go
+
+    bool node(int depth) {
+        before[depth] = take_image();
+        return true;
+    }
+    bool made(int move, bool, int depth) {
+        const PositionImage &b = before[depth];
         perft_path.push_back(move);
-        make_move(move);
         if (!board_is_consistent()) fault = "inconsistent after make";
         else if (know_stack[ply].material != board_material()) fault = "material after make";
-        else if (board.gameply != before.gameply + 1 || ply != before.ply + 1)
+        else if (board.gameply != b.gameply + 1 || ply != b.ply + 1)
             fault = "gameply or ply after make";
         else if (move_hist[board.gameply].move != move || move_hist[board.gameply].hash_key != board.hash)
             fault = "history entry after make";
-        if (fault.empty() && !in_check(board.xside)) count += checked_perft(depth - 1);
-        unmake_move(move);
-        if (fault.empty()) {
-            // Below depth 1 a capture in the subtree may have reordered a list; at the
-            // leaves only the move itself can have done so.
-            const bool keeps_order = depth == 1 && !(move & (CAPTURE | PROMO_MASK));
-            testing::AssertionResult same = same_position(before, keeps_order);
-            if (!same) fault = std::string("after take-back: ") + same.message();
-        }
-        if (fault.empty()) perft_path.pop_back();
+        return fault.empty();
     }
-    return count;
-}
-
-struct PerftCase {
-    const char *fen;
-    std::vector<long long> leaves;  // by depth 1, 2, ...
-};
-
-const PerftCase perft_cases[] = {
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", { 20, 400, 8902, 197281 } },
-    // castling both ways, pins, en passant, promotions by capture
-    { "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", { 48, 2039, 97862 } },
-    // en passant that would expose the king along the rank
-    { "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", { 14, 191, 2812, 43238 } },
-    // promotions of every kind, black castling only
-    { "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", { 6, 264, 9467 } },
-    { "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", { 44, 1486, 62379 } },
-    { "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", { 46, 2079, 89890 } },
+    bool taken_back(int move, int depth) {
+        // Below depth 1 a capture in the subtree may have reordered a list; at the leaves
+        // only the move itself can have done so.
+        const bool keeps_order = depth == 1 && !(move & (CAPTURE | PROMO_MASK));
+        testing::AssertionResult same = same_position(before[depth], keeps_order);
+        if (!same) {
+            fault = std::string("after take-back: ") + same.message();
+            return false;
+        }
+        perft_path.pop_back();
+        before[depth] = take_image();  // the next move starts from the order this one left
+        return true;
+    }
 };
 
 }  // namespace
@@ -75,13 +62,13 @@ const PerftCase perft_cases[] = {
 // all, under the sanitizers too).
 TEST(Perft, StandardPositionsWithRoundTripChecks) {
     for (const PerftCase &c : perft_cases) {
-        for (size_t d = 1; d <= c.leaves.size(); d++) {
-            SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(d));
+        for (int d = 1; d <= c.depths; d++) {
+            SCOPED_TRACE(std::string(c.what) + ", depth " + std::to_string(d));
             setup_position(c.fen);
             know_stack[0].material = board_material();
             fault.clear();
             perft_path.clear();
-            long long leaves = checked_perft(static_cast<int>(d));
+            uint64_t leaves = walk_legal(d, RoundTrips{});
             ASSERT_EQ(fault, "") << "after " << path_text();
             EXPECT_EQ(leaves, c.leaves[d - 1]);
         }

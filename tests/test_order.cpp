@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
-
 // White: Kg1 Qd1 Bh5 Pe4; black: Kg8 Nf7 Qd5 Pa4 (the a-pawn undefended).
 const char *const BANDS_FEN = "6k1/5n2/8/3q3B/p3P3/8/8/3Q2K1 w - - 0 1";
 // The same with a black pawn on b5 guarding a4.

@@ -1,7 +1,8 @@
 // The quiescence and alpha-beta searches: stand pat, mates and stalemates by ply, the
-// static cut, futility, the null move's conditions and reductions, the mate threat, the
-// extension cap, repetitions, the principal variation, and the list that internal
-// iterative deepening must leave intact.
+// static cut, each futility margin, the null move's conditions and reductions, the mate
+// threat, each extension and their cap, when internal iterative deepening runs and the list
+// it must leave intact, repetitions and the principal variation. A small change to any of
+// the search's numbers fails a row here.
 #include <cstring>
 
 #include "search_helpers.h"
@@ -146,35 +147,74 @@ TEST_F(Searching, StaticCutAtTheLastPly) {
     }
 }
 
-TEST_F(Searching, FutilityPrunesQuietMovesBelowAlphaByTheMargin) {
-    // white has only quiet moves and none gives check; material above 2729, depth 6: margin 150
-    const char *fen = "r1bqkb1r/pppppppp/2n2n2/8/8/2N2N2/PPPPPPPP/R1BQKB1R w KQkq - 4 3";
-    prepare_node(fen);
-    int ev = evaluate();
-    EXPECT_EQ(search(6, ev + 151, ev + 152, 1), -INF_SCORE) << "every move pruned";
-    EXPECT_EQ(nodes, 1u);
-
-    fresh_search_state();
-    prepare_node(fen);
-    int v = search(6, ev + 150, ev + 151, 1);
-    EXPECT_GT(v, -INF_SCORE) << "alpha - 150 is not above the static score: searched";
-    EXPECT_GT(nodes, 1u);
+TEST_F(Searching, FutilityMarginsByDepthAndMaterial) {
+    // Only quiet moves, none extended but where a row says so: a node whose margin lets
+    // alpha - margin rise above the static score prunes them all and returns -INF_SCORE
+    // having counted itself only; one that does not searches them.
+    const char *middle = "r1bqkb1r/pppppppp/2n2n2/8/8/2N2N2/PPPPPPPP/R1BQKB1R w KQkq - 4 3";
+    const char *ending = "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1";
+    const char *checked = "4k3/8/8/8/8/8/8/r3K3 w - - 0 1";  // three quiet king steps
+    struct Case {
+        const char *what, *fen;
+        int material;  // 0: the board's
+        int depth, above_ev, window;
+        bool pruned;
+    };
+    const Case cases[] = {
+        { "depth 6, middle game: margin 150", middle, 0, 6, 151, 1, true },
+        { "depth 6, middle game: alpha - 150 is the static score", middle, 0, 6, 150, 1, false },
+        { "depth 7 is still near: 150", middle, 0, 7, 151, 1, true },
+        { "depth 8: margin 300", middle, 0, 8, 301, 1, true },
+        { "depth 8: alpha - 300 is the static score", middle, 0, 8, 300, 1, false },
+        { "depth 11 is the last with futility", middle, 0, 11, 301, 1, true },
+        { "depth 12: no futility", middle, 0, 12, 2000, 1, false },
+        { "depth 6, ending: margin 200", ending, 0, 6, 201, 1, true },
+        { "depth 6, ending: within 200", ending, 0, 6, 200, 1, false },
+        { "depth 7, ending: still 200", ending, 0, 7, 201, 1, true },
+        { "depth 8, ending: margin 400", ending, 0, 8, 401, 1, true },
+        { "depth 8, ending: within 400", ending, 0, 8, 400, 1, false },
+        { "material 2730 takes the middle-game margins", middle, 2730, 6, 151, 1, true },
+        { "material 2729 takes the ending's", middle, 2729, 6, 151, 1, false },
+        { "material 2729 at the ending's margin", middle, 2729, 6, 201, 1, true },
+        { "a principal-variation window", middle, 0, 6, 151, 100, false },
+        { "an extended quiet move (to the seventh) is never pruned",
+          "4k3/8/P7/8/8/8/1P6/4K3 w - - 0 1", 0, 6, 2000, 1, false },
+        { "in check", checked, 0, 6, 2000, 1, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_search_state();
+        prepare_node(c.fen);
+        if (c.material) know_stack[0].material = c.material;
+        int ev = evaluate();
+        int alpha = ev + c.above_ev;
+        int v = search(c.depth, alpha, alpha + c.window, 1);
+        if (c.pruned) {
+            EXPECT_EQ(v, -INF_SCORE) << "every move pruned";
+            EXPECT_EQ(nodes, 1u);
+        } else {
+            EXPECT_GT(v, -INF_SCORE);
+            EXPECT_GT(nodes, 1u);
+        }
+    }
 }
 
 TEST_F(Searching, NullMoveConditions) {
     struct Case {
         const char *what, *fen;
-        int do_null, beta_below_ev;
+        int depth, do_null, beta_below_ev;
         bool upper_bound_below_beta, tried;
     };
     const char *ahead = "rnb1k3/8/8/8/8/8/1QQQ4/4K3 w - - 0 1";  // black can take nothing
     const Case cases[] = {
-        { "far ahead", ahead, 1, 500, false, true },
-        { "the reply to a null move", ahead, 0, 500, false, false },
-        { "static score below beta", ahead, 1, -1, false, false },
-        { "an upper bound below beta in the table", ahead, 1, 500, true, false },
-        { "in check", "4k3/8/8/8/8/8/4r3/QQQ1K3 w - - 0 1", 1, 500, false, false },
-        { "king and pawns only", "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 1, 500, false, false },
+        { "far ahead", ahead, 8, 1, 500, false, true },
+        { "a ply and a quarter left is enough", ahead, 5, 1, 500, false, true },
+        { "one ply left is not: the static cut instead", ahead, 4, 1, 500, false, false },
+        { "the reply to a null move", ahead, 8, 0, 500, false, false },
+        { "static score below beta", ahead, 8, 1, -1, false, false },
+        { "an upper bound below beta in the table", ahead, 8, 1, 500, true, false },
+        { "in check", "4k3/8/8/8/8/8/4r3/QQQ1K3 w - - 0 1", 8, 1, 500, false, false },
+        { "king and pawns only", "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 8, 1, 500, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +226,7 @@ TEST_F(Searching, NullMoveConditions) {
         // the newest history entry above the node shows what was played last from it: a pass
         // that cut off leaves its 0 there, a searched move its own word
         move_hist[board.gameply + 1].move = -1;
-        search(8, beta - 1, beta, c.do_null);
+        search(c.depth, beta - 1, beta, c.do_null);
         EXPECT_EQ(move_hist[board.gameply + 1].move == 0, c.tried);
     }
 }
@@ -214,23 +254,127 @@ TEST_F(Searching, NullMoveReductionByTheOpponentsPieces) {
     }
 }
 
-TEST_F(Searching, MateThreatExtendsEveryMove) {
-    // white is a rook up, but passing would allow Qxh2 mate (the d6 bishop guards h2)
-    const char *fen = "6k1/5ppp/3b4/8/7q/8/5PPP/1R1Q1RK1 w - - 0 1";
-    prepare_node(fen);
+TEST_F(Searching, OnlyAMateFoundByPassingIsAMateThreat) {
+    // A rook against a queen, and passing loses the rook to the e5 pawn: the pass fails
+    // some 900 below the static score, far below any ordinary margin, yet it is no mate,
+    // and no move here or below is extended for it.
+    prepare_node("8/7q/2k5/4p3/3R4/8/8/K7 w - - 0 1");
     int ev = evaluate();
+    ASSERT_LT(ev, -500);
     search(16, ev - 301, ev - 300, 1);
-    EXPECT_GT(search_stats.mthreat, 0);
+    EXPECT_EQ(search_stats.mthreat, 0);
 }
 
-TEST_F(Searching, ExtensionsAreCappedAtOnePly) {
-    // white in check from a1 has one evasion, Qxa1, which checks the e5 king: 4 + 3, capped
-    prepare_node("Q7/8/8/4k3/8/8/6PP/r6K w - - 0 1");
-    ASSERT_TRUE(king_in_check());
-    search(8, -INF_SCORE, INF_SCORE, 1);
-    EXPECT_EQ(know_stack[1].extend, 4);
-    EXPECT_GE(search_stats.single, 1);
-    EXPECT_GE(search_stats.check, 1);
+TEST_F(Searching, ExtensionsByKindAndTheirCap) {
+    // Each row searches a node at ply 0 (with root_search in a "root" row, which extends
+    // checks alone) and reads from the table slot of the child after `move` the depth that
+    // child was searched to: depth + extension - one ply. The opponent has no piece besides
+    // king and pawns wherever the child must not cut by passing before it stores.
+    enum Node { FULL, BELOW_EV, ROOT };  // full window, null window 300 below the static score
+    struct Case {
+        const char *what, *fen;
+        Node node;
+        int depth;
+        const char *move;
+        int ext;
+        int SearchStats::*counter;  // counted for the move (0: nothing to count)
+        int material;               // 0: the board's (a knight is 330)
+    };
+    const Case cases[] = {
+        { "a check: one ply", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", FULL, 8, "a1a8", 4,
+          &SearchStats::check, 0 },
+        { "a quiet move: none", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", FULL, 8, "a1a7", 0, nullptr, 0 },
+        { "a queen promotion: three quarters", "8/P7/8/7k/8/8/8/4K3 w - - 0 1", FULL, 8, "a7a8q",
+          3, &SearchStats::prom, 0 },
+        { "a knight promotion: nothing of its own", "8/P7/8/7k/8/8/8/4K3 w - - 0 1", FULL, 8,
+          "a7a8n", 0, nullptr, 0 },
+        { "a pawn to the seventh", "8/8/P7/7k/8/8/8/4K3 w - - 0 1", FULL, 8, "a6a7", 3,
+          &SearchStats::pawn7, 0 },
+        { "a black pawn to the second rank", "4k3/8/8/8/8/p7/8/7K b - - 0 1", FULL, 8, "a3a2", 3,
+          &SearchStats::pawn7, 0 },
+        { "a pawn to the sixth: none", "8/8/8/P6k/8/8/8/4K3 w - - 0 1", FULL, 8, "a5a6", 0,
+          nullptr, 0 },
+        // the knight's interposition is the only evasion
+        { "a single reply", "8/8/8/4k3/8/7N/6PP/r6K w - - 0 1", FULL, 8, "h3g1", 3,
+          &SearchStats::single, 0 },
+        // two knight interpositions: no extension for either
+        { "two evasions: none", "k7/8/8/8/8/3N4/6PP/r6K w - - 0 1", FULL, 8, "d3e1", 0, nullptr,
+          0 },
+        // the only evasion, Qxa1, checks the e5 king: 4 + 3
+        { "check and single reply: capped at one ply", "Q7/8/8/4k3/8/8/6PP/r6K w - - 0 1", FULL,
+          8, "a8a1", 4, &SearchStats::single, 0 },
+        // a rook up, but passing would allow Qxh2 mate (the d6 bishop guards h2): every move
+        // is extended, the capture searched first among them
+        { "a mate threat", "6k1/5ppp/3b4/8/7q/8/5PPP/1R1Q1RK1 w - - 0 1", BELOW_EV, 16, "d1d6",
+          3, &SearchStats::mthreat, 0 },
+        { "the last piece taken, into a pawn ending: one ply", "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1",
+          FULL, 8, "e1d2", 4, &SearchStats::simple, 0 },
+        { "a pawn taken beside the last piece: none", "4k3/8/8/8/8/8/3p4/4K2N w - - 0 1", FULL,
+          8, "e1d2", 0, nullptr, 0 },
+        { "a piece taken while another is left: none", "4k3/8/8/8/8/8/3n4/R3K3 w - - 0 1", FULL,
+          8, "e1d2", 0, nullptr, 0 },
+        { "2729 left after the capture: one ply", "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1", FULL, 8,
+          "e1d2", 4, &SearchStats::simple, 2729 + 330 },
+        { "2730 left after the capture: none", "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1", FULL, 8,
+          "e1d2", 0, nullptr, 2730 + 330 },
+        { "the root: a check", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", ROOT, 8, "a1a8", 4, nullptr, 0 },
+        { "the root: a queen promotion earns nothing", "8/P7/8/7k/8/8/8/4K3 w - - 0 1", ROOT, 8,
+          "a7a8q", 0, nullptr, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_search_state();
+        prepare_node(c.fen);
+        if (c.material) know_stack[0].material = c.material;
+        int ev = evaluate();
+        if (c.node == ROOT) {
+            idepth = 1;
+            root_search(c.depth, -INF_SCORE, INF_SCORE);
+        } else if (c.node == BELOW_EV) {
+            search(c.depth, ev - 301, ev - 300, 1);
+        } else {
+            search(c.depth, -INF_SCORE, INF_SCORE, 1);
+        }
+        ASSERT_EQ(ply, 0);
+        if (c.counter) EXPECT_GT(search_stats.*c.counter, 0);
+        int move = parse_move(c.move);
+        ASSERT_NE(move, 0);
+        make_move(move);
+        const HashEntry &e = tt[board.hash % static_cast<HashKey>(hash_entries)];
+        ASSERT_EQ(e.hkey, board.hash) << "the child was stored";
+        EXPECT_EQ(e.depth, c.depth + c.ext - ONE_PLY);
+        unmake_move(move);
+    }
+}
+
+TEST_F(Searching, InternalDeepeningOnlyAtDeepPrincipalNodesWithoutATableMove) {
+    const char *fen = "r1bqkb1r/pppppppp/2n2n2/8/8/2N2N2/PPPPPPPP/R1BQKB1R w KQkq - 4 3";
+    struct Case {
+        const char *what;
+        int alpha_above_ev, depth, window;
+        bool table_move;
+        int deepenings;
+    };
+    const Case cases[] = {
+        { "depth 12, a wide window, no table move", -50, 12, 100, false, 1 },
+        { "depth 11 is too shallow", -50, 11, 100, false, 0 },
+        { "a null window", -50, 12, 1, false, 0 },
+        { "a table move", -50, 12, 100, true, 0 },
+        // two plies shallower is 8, too shallow to deepen once more; also when that search
+        // fails low and is repeated with the window opened downwards
+        { "depth 16 deepens at the node alone", -50, 16, 100, false, 1 },
+        { "and so does its repetition after failing low", 500, 16, 100, false, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_search_state();
+        prepare_node(fen);
+        int ev = evaluate();
+        if (c.table_move) store_hash(ONE_PLY, 0, HASH_UPPER, parse_move("d2d4"));
+        int alpha = ev + c.alpha_above_ev;
+        search(c.depth, alpha, alpha + c.window, 1);
+        EXPECT_EQ(search_stats.iid_cnt, c.deepenings);
+    }
 }
 
 TEST_F(Searching, RepetitionEndsTheLine) {

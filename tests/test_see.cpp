@@ -11,7 +11,7 @@ int square_of(const char *name) { return (name[1] - '1') * 16 + (name[0] - 'a');
 
 // A capture move word from its text; quicksee and see read only the two squares.
 int capture(const char *text, int flags = CAPTURE) {
-    return (square_of(text) << 8) | square_of(text + 2) | flags;
+    return mv(square_of(text), square_of(text + 2), flags);
 }
 
 // The position with its attack maps built, as every reader of the maps needs it.

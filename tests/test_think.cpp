@@ -1,5 +1,6 @@
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
-// a single reply, the closing printout, determinism, and the pinned search signature.
+// a single reply, the closing printout, determinism, the pinned search signature, and the
+// periodic check of the clock and the console.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,11 +138,147 @@ TEST_F(Thinking, SameSearchSameTree) {
     EXPECT_GT(first_line.size(), 0u);
 }
 
-TEST_F(Thinking, SignatureAtASmallDepth) {
+// The benchmark's fingerprint six plies deep, where the futility margins of both depth
+// bands, the pawn-to-the-seventh extension and internal deepening all shape the tree (three
+// plies deep they barely do); the benchmark itself runs deeper.
+TEST_F(Thinking, SignatureSixPliesDeep) {
     testing::internal::CaptureStdout();
-    uint64_t total = signature_nodes(3);
+    uint64_t total = signature_nodes(6);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(total, 15576u) << "the search tree changed: state the new signature";
+    EXPECT_EQ(total, 427564u) << "the search tree changed: state the new signature";
+}
+
+// ---- the periodic check, on a clock the test sets -----------------------------------------
+
+namespace {
+
+class Checking : public testing::Test {
+protected:
+    void SetUp() override {
+        fresh_search_state();
+        depth_bound = 0;
+    }
+    void TearDown() override {
+        stop_search = 0;
+        search_flags = game_flags = 0;
+        depth_bound = 0;
+        stop_time = 0;
+    }
+};
+
+// Runs checkup at clock t and returns what it printed.
+std::string check_at(int t) {
+    TestClock clock(t);
+    testing::internal::CaptureStdout();
+    checkup();
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
+    // The time of the last line outlives searches, so the walk starts later than any clock
+    // an earlier test can have shown it. (Afterwards in-process searches print no progress
+    // line: the real clock is far behind.)
+    const int base = 2000000000;
+    game_flags = UCI_MODE;
+    search_flags = SEARCH_INFINITE;
+    nodes = 50000;
+    start_time = base - 2000;
+    struct Step {
+        int at;  // ms after base
+        bool prints;
+    };
+    const Step steps[] = {
+        { 0, true },          // long after any earlier line
+        { 0, false },         // not again at once
+        { 5000, false },      // five seconds exactly is not more than five
+        { 5001, true },
+        { 9000, false },      // counted from the last line, not from the first
+        { 10001, false },
+        { 10002, true },
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.at);
+        std::string out = check_at(base + s.at);
+        if (s.prints) {
+            char line[64];
+            std::snprintf(line, sizeof line, "info nodes 50000 nps %d\n",
+                          50000 / (2000 + s.at) * 1000);
+            EXPECT_EQ(out, line);
+        } else {
+            EXPECT_EQ(out, "");
+        }
+        init_search();  // the pacing runs across searches
+        nodes = 50000;
+        start_time = base - 2000;
+    }
+}
+
+TEST_F(Checking, TimedSearchStopsAtItsStopTime) {
+    struct Case {
+        const char *what;
+        int flags, bound, late;  // the clock minus stop_time
+        bool stops;
+    };
+    const Case cases[] = {
+        { "a millisecond before", 0, 0, -1, false },
+        { "at the stop time", 0, 0, 0, true },
+        { "long after", 0, 0, 100000, true },
+        { "infinite", SEARCH_INFINITE, 0, 100000, false },
+        { "pondering", SEARCH_PONDER, 0, 100000, false },
+        { "bound by depth", 0, 1, 100000, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        stop_search = 0;
+        search_flags = c.flags;
+        depth_bound = c.bound;
+        stop_time = 3000000;
+        check_at(3000000 + c.late);
+        EXPECT_EQ(stop_search, c.stops ? 1 : 0);
+    }
+}
+
+TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading) {
+    // every reading of a running search comes from the periodic check, at each multiple of
+    // 8,192 nodes, the first node (at 0) included
+    {
+        TestClock clock(1000000);
+        depth_bound = 1;
+        prepare_node("r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7");
+        TestClock::read_at.clear();  // the reading of init_search
+        search(6 * ONE_PLY, -INF_SCORE, INF_SCORE, 1);
+        ASSERT_GT(nodes, 3u * 8192) << "a search long enough to show the pace";
+        std::vector<uint64_t> expected, seen;
+        for (uint64_t n = 0; n < nodes; n += 8192) expected.push_back(n);
+        for (uint64_t n : TestClock::read_at)
+            if (seen.empty() || seen.back() != n) seen.push_back(n);
+        EXPECT_EQ(seen, expected);
+    }
+    // a timed search whose clock moves on 100 ms at each reading stops at the first check
+    // that finds the stop time reached, and counts no node after it
+    fresh_search_state();
+    depth_bound = 0;
+    TestClock clock(1000000, 100);
+    setup_position(START_FEN);
+    stop_time = 1000000 + 1000;
+    max_search_depth = 50;
+    testing::internal::CaptureStdout();
+    think();
+    testing::internal::GetCapturedStdout();
+    max_search_depth = 50;
+    EXPECT_EQ(stop_search, 1);
+    // reading i showed 1000000 + 100 i; the periodic check's readings are those at a
+    // multiple of 8,192 nodes (the others are the start and the printed lines)
+    size_t stopping = 0;
+    for (size_t i = 0; i < TestClock::read_at.size() && !stopping; i++) {
+        uint64_t n = TestClock::read_at[i];
+        if (n != 0 && n % 8192 == 0 && 1000000 + 100 * static_cast<int64_t>(i) >= stop_time)
+            stopping = i;
+    }
+    ASSERT_NE(stopping, 0u) << "no reading reached the stop time";
+    EXPECT_EQ(nodes, TestClock::read_at[stopping]) << "the search went on after that check";
 }
 
 TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {

@@ -153,24 +153,24 @@ TEST(SetPosition, RefusesTheSideNotToMoveInCheck) {
 TEST(LanMove, Texts) {
     struct Case { int move; const char *text; } cases[] = {
         { 0, "a1a1" },
-        { (E2 << 8) | E4 | PAWN_MOVE, "e2e4" },
-        { (E1 << 8) | G1 | CASTLE, "e1g1" },
-        { (E8 << 8) | C8 | CASTLE, "e8c8" },
-        { (E7 << 8) | E8 | PAWN_MOVE | PROMO_KNIGHT, "e7e8n" },
-        { (E7 << 8) | E8 | PAWN_MOVE | PROMO_BISHOP, "e7e8b" },
-        { (E7 << 8) | E8 | PAWN_MOVE | PROMO_ROOK, "e7e8r" },
-        { (B2 << 8) | A1 | PAWN_MOVE | CAPTURE | PROMO_QUEEN, "b2a1q" },
-        { (H8 << 8) | A1, "h8a1" },
+        { mv(E2, E4, PAWN_MOVE), "e2e4" },
+        { mv(E1, G1, CASTLE), "e1g1" },
+        { mv(E8, C8, CASTLE), "e8c8" },
+        { mv(E7, E8, PAWN_MOVE | PROMO_KNIGHT), "e7e8n" },
+        { mv(E7, E8, PAWN_MOVE | PROMO_BISHOP), "e7e8b" },
+        { mv(E7, E8, PAWN_MOVE | PROMO_ROOK), "e7e8r" },
+        { mv(B2, A1, PAWN_MOVE | CAPTURE | PROMO_QUEEN), "b2a1q" },
+        { mv(H8, A1), "h8a1" },
     };
     for (const Case &c : cases) EXPECT_STREQ(lan_move(c.move), c.text) << c.move;
 }
 
 TEST(ParseMove, StartPosition) {
     struct Case { const char *text; int move; } cases[] = {
-        { "e2e4", (E2 << 8) | E4 | PAWN_MOVE },
-        { "g1f3", (G1 << 8) | F3 },
-        { "e2e4 e7e5", (E2 << 8) | E4 | PAWN_MOVE },  // only the first move is read
-        { "e2e4\r", (E2 << 8) | E4 | PAWN_MOVE },
+        { "e2e4", mv(E2, E4, PAWN_MOVE) },
+        { "g1f3", mv(G1, F3) },
+        { "e2e4 e7e5", mv(E2, E4, PAWN_MOVE) },  // only the first move is read
+        { "e2e4\r", mv(E2, E4, PAWN_MOVE) },
         { "E2E4", 0 },   // upper-case files are refused
         { "e2e5", 0 },   // not generated
         { "e2e4q", 0 },  // a promotion letter on a move that promotes nothing
@@ -186,7 +186,7 @@ TEST(ParseMove, StartPosition) {
 
 TEST(ParseMove, PromotionsAndCastling) {
     setup_position("4k3/P7/8/8/8/8/8/R3K2R w K - 0 1");
-    const int base = (A7 << 8) | A8 | PAWN_MOVE;
+    const int base = mv(A7, A8, PAWN_MOVE);
     EXPECT_EQ(parse_move("a7a8q"), base | PROMO_QUEEN);
     EXPECT_EQ(parse_move("a7a8Q"), base | PROMO_QUEEN);
     EXPECT_EQ(parse_move("a7a8n"), base | PROMO_KNIGHT);
@@ -194,7 +194,7 @@ TEST(ParseMove, PromotionsAndCastling) {
     EXPECT_EQ(parse_move("a7a8r e8e7"), base | PROMO_ROOK);
     EXPECT_EQ(parse_move("a7a8"), 0);  // a promotion must carry its letter
     EXPECT_EQ(parse_move("a7a8k"), 0);
-    EXPECT_EQ(parse_move("e1g1"), (E1 << 8) | G1 | CASTLE);
+    EXPECT_EQ(parse_move("e1g1"), mv(E1, G1, CASTLE));
     EXPECT_EQ(parse_move("e1c1"), 0);  // no queen-side right
     setup_position("4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1");
     EXPECT_EQ(parse_move("e1g1"), 0);  // not offered: g1 is occupied
@@ -204,7 +204,7 @@ TEST(ParseMove, PromotionsAndCastling) {
 
 TEST(Repetition, Window) {
     setup_position(START);
-    const int nf3 = (G1 << 8) | F3, nf6 = (G8 << 8) | F6, ng1 = (F3 << 8) | G1, ng8 = (F6 << 8) | G8;
+    const int nf3 = mv(G1, F3), nf6 = mv(G8, F6), ng1 = mv(F3, G1), ng8 = mv(F6, G8);
     for (int m : { nf3, nf6, ng1, ng8 }) {
         make_move(m);
         EXPECT_EQ(repetition(), 0) << lan_move(m);  // the set-up position is not in the history
@@ -214,15 +214,15 @@ TEST(Repetition, Window) {
 
     // a capture or pawn move empties the window
     setup_position("4k3/8/8/p7/8/8/8/R3K3 w - - 0 1");
-    make_move((A1 << 8) | A2);
-    make_move((E8 << 8) | E7);
-    make_move((A2 << 8) | A1);
-    make_move((E7 << 8) | E8);
+    make_move(mv(A1, A2));
+    make_move(mv(E8, E7));
+    make_move(mv(A2, A1));
+    make_move(mv(E7, E8));
     EXPECT_EQ(repetition(), 0);  // back at the set-up position
-    make_move((A1 << 8) | A2);
+    make_move(mv(A1, A2));
     EXPECT_EQ(repetition(), 1);
-    make_move((E8 << 8) | D7);
-    make_move((A2 << 8) | A5 | CAPTURE);
+    make_move(mv(E8, D7));
+    make_move(mv(A2, A5, CAPTURE));
     EXPECT_EQ(repetition(), 0);
     EXPECT_EQ(board.fifty, 0);
 
