@@ -8,14 +8,15 @@
 
 const inNode = typeof importScripts !== 'function';
 const host = inNode ? require('worker_threads').parentPort : self;
-const createQuenox = inNode ? require('./quenox.js') : (importScripts('quenox.js'), self.createQuenox);
+// quenox.js declares createQuenox globally in a Web Worker, so the binding here has its own name.
+const makeEngine = inNode ? require('./quenox.js') : (importScripts('quenox.js'), self.createQuenox);
 
 function post(message) {
   host.postMessage(message);
 }
 
 function start(input) {
-  createQuenox({
+  makeEngine({
     quenoxInput: {
       words: new Int32Array(input, 0, 4),
       ring: new Uint8Array(input, 16),
