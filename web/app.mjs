@@ -20,13 +20,27 @@ const $ = (id) => document.getElementById(id);
 const game = new Chess();
 const played = [];               // the game's moves in the engine's notation (e7e8q)
 let human = 'white';
-let thinking = false;            // a played search is running
-let discard = false;             // its answer is no longer wanted (take back, new game)
+let startFen = null;             // the position the game began from, when not the usual one
+let fenError = null;             // why an asked-for position was refused
+
+// "?fen=TEXT" starts from that position with the person playing the side to move.
+const askedFen = new URLSearchParams(location.search).get('fen');
+if (askedFen) {
+  try {
+    game.load(askedFen);
+    startFen = game.fen();
+    human = game.turn() === 'w' ? 'white' : 'black';
+  } catch (e) {
+    game.reset();
+    fenError = e.message;
+  }
+}
+let search = null;               // the played search asked for: { dropped } until it answers
 let epoch = 0;                   // bumped by every change of position; stale answers are dropped
 let view = null;                 // the engine's view of the position now on the boards
 
 const engine = new Engine();
-window.quenoxPage = { engine, game, played, get view() { return view; }, get thinking() { return thinking; } };
+window.quenoxPage = { engine, game, played, get view() { return view; }, get thinking() { return search !== null; } };
 
 // ---- boards -------------------------------------------------------------------------------
 
@@ -65,7 +79,7 @@ function showPosition() {
     lastMove: last ? [last.from, last.to] : undefined,
     check: game.inCheck() ? turnColour() : false,
   };
-  const mine = !thinking && turnColour() === human && !game.isGameOver();
+  const mine = !search && turnColour() === human && !game.isGameOver();
   play.set({ ...common, movable: { color: mine ? human : undefined, dests: mine ? legalDests() : new Map() } });
   viewBoard.set(common);
   play.setAutoShapes([]);
@@ -76,7 +90,7 @@ function showPosition() {
     li.textContent = sans[i] + (sans[i + 1] ? '  ' + sans[i + 1] : '');
     $('moves').appendChild(li);
   }
-  $('stop').disabled = !thinking;
+  $('stop').disabled = !search;
 }
 
 // ---- the engine's view ----------------------------------------------------------------------
@@ -137,9 +151,12 @@ function scoreText(s) {
 async function analyse() {
   const mine = epoch;
   const setup = positionCommand();
-  const diag = await engine.request([setup, 'attacks', 'hung', 'captures', 'isready'], (l) => l === 'readyok');
-  const searched = game.isGameOver() ? [] :
-    await engine.request([`go depth ${VIEW_DEPTH}`], (l) => l.startsWith('bestmove'));
+  const over = game.isGameOver();
+  const wanted = (lines) => () => mine === epoch ? lines : null;
+  const diag = await engine.request(wanted([setup, 'attacks', 'hung', 'captures', 'isready']),
+                                    (l) => l === 'readyok');
+  const searched = over ? [] :
+    await engine.request(wanted([`go depth ${VIEW_DEPTH}`]), (l) => l.startsWith('bestmove'));
   if (mine !== epoch) return;
   const maps = parseAttacks(diag);
   const hungLine = diag.find((l) => l.startsWith('hung value: '));
@@ -155,7 +172,7 @@ async function analyse() {
     hung: hangingPieces(maps),
     hungValue: hungLine ? Number(hungLine.slice(12)) : null,
     captures,
-    score: game.isGameOver() ? null : scoreOf(info, game.turn() === 'w'),
+    score: over ? null : scoreOf(info, game.turn() === 'w'),
   };
   drawView();
 }
@@ -202,7 +219,8 @@ for (const id of ['show-attacks', 'show-hung', 'show-captures']) $(id).addEventL
 // ---- the game -----------------------------------------------------------------------------
 
 function positionCommand() {
-  return played.length ? `position startpos moves ${played.join(' ')}` : 'position startpos';
+  const moves = played.length ? ` moves ${played.join(' ')}` : '';
+  return (startFen ? `position fen ${startFen}` : 'position startpos') + moves;
 }
 
 function setStatus(text) {
@@ -279,29 +297,36 @@ async function enginePlay() {
   const ms = Number($('think-time').value);
   const clock = Math.round(ms * 1.25);
   const whiteToMove = game.turn() === 'w';
-  thinking = true;
-  discard = false;
+  const asked = { dropped: false };
+  search = asked;
   showPosition();
   setStatus('the engine is thinking…');
+  const command = positionCommand();
   const answer = await engine.request(
-    [positionCommand(), `go depth ${MAX_DEPTH} wtime ${clock} btime ${clock} movestogo 1`],
+    () => asked.dropped ? null : [command, `go depth ${MAX_DEPTH} wtime ${clock} btime ${clock} movestogo 1`],
     (l) => l.startsWith('bestmove'),
-    (l) => { if (l.startsWith('info') && mine === epoch && !discard) showInfo(l, whiteToMove); });
-  thinking = false;
-  if (discard || mine !== epoch) { showPosition(); return; }
+    (l) => { if (l.startsWith('info') && !asked.dropped) showInfo(l, whiteToMove); });
+  if (search === asked) search = null;
+  if (asked.dropped || mine !== epoch) { showPosition(); return; }
   const m = /^bestmove ([a-h][1-8])([a-h][1-8])([nbrq]?)/.exec(answer.at(-1));
   if (!m) { setStatus(`the engine answered ${answer.at(-1)}`); showPosition(); return; }
   applyMove(m[1], m[2], m[3]);
 }
 
 // Stop: the search answers at once with its best move so far, which is played.
-$('stop').addEventListener('click', () => { if (thinking) engine.send('stop'); });
+$('stop').addEventListener('click', () => { if (search) engine.send('stop'); });
 
 // Drops a running search's answer and stops it; the position can then change under it.
 function abandonSearch() {
-  if (!thinking) return;
-  discard = true;
+  if (!search) return;
+  search.dropped = true;
+  search = null;
   engine.send('stop');
+}
+
+// The live reports belong to a search; a position the game returns to has none yet.
+function clearInfo() {
+  for (const id of ['info-depth', 'info-score', 'info-nps', 'info-nodes', 'info-pv']) $(id).textContent = '–';
 }
 
 // Take back: back to the person's last turn, undoing the engine's reply too.
@@ -310,6 +335,7 @@ $('take-back').addEventListener('click', () => {
   abandonSearch();
   // back to the person's turn (or to the start, where the engine, playing White, moves again)
   do { game.undo(); played.pop(); } while (played.length && turnColour() !== human);
+  clearInfo();
   positionChanged();
 });
 
@@ -317,9 +343,11 @@ function newGame(colour) {
   abandonSearch();
   $('promotion').hidden = true;
   human = colour;
+  startFen = null;
   game.reset();
   played.length = 0;
-  engine.send('ucinewgame');
+  clearInfo();
+  engine.request(['ucinewgame', 'isready'], (l) => l === 'readyok');
   positionChanged();
 }
 $('new-white').addEventListener('click', () => newGame('white'));
@@ -330,5 +358,8 @@ engine.exited.then((status) => setStatus(`the engine has ended (status ${status}
 if (!self.crossOriginIsolated) {
   setStatus('this page must be served cross-origin isolated (node web/serve.mjs) for the engine to read its input');
 } else {
-  engine.request(['uci'], (l) => l === 'uciok').then(() => positionChanged());
+  engine.request(['uci'], (l) => l === 'uciok').then(() => {
+    positionChanged();
+    if (fenError) setStatus(`not a usable position (${fenError}); the usual start instead`);
+  });
 }

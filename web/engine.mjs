@@ -33,9 +33,13 @@ export class Engine {
 
   // Queues a request: once those before it are answered, sends `lines` and resolves with the
   // lines printed up to and including the first for which done(line) holds. onLine, when
-  // given, sees each line as it comes (the live reports of a search).
+  // given, sees each line as it comes (the live reports of a search). `lines` may be a
+  // function, asked when the request's turn comes: null then drops it (the position it was
+  // for has gone) and the request resolves with no lines.
   request(lines, done, onLine = null) {
     const run = () => new Promise((resolve) => {
+      if (typeof lines === 'function') lines = lines();
+      if (!lines) { resolve([]); return; }
       const got = [];
       const stop = this.listen((text) => {
         got.push(text);

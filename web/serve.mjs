@@ -31,17 +31,19 @@ export function serve(root, port = 0) {
       return;
     }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
+    // Every answer is isolated, a missing file's too: a tool may run the engine from a
+    // blank page of the site without the page's own engine beside it.
+    const isolated = {
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
+      'Cache-Control': 'no-cache',
+    };
     fs.readFile(file, (err, data) => {
       if (err) {
-        res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+        res.writeHead(404, { ...isolated, 'Content-Type': 'text/plain' }).end('not found\n');
         return;
       }
-      res.writeHead(200, {
-        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Cross-Origin-Opener-Policy': 'same-origin',
-        'Cross-Origin-Embedder-Policy': 'require-corp',
-        'Cache-Control': 'no-cache',
-      });
+      res.writeHead(200, { ...isolated, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
       res.end(data);
     });
   });

@@ -1,42 +1,22 @@
 // browser.mjs -- the page in a headless Chromium: serve it cross-origin isolated, play two
 // moves against the engine (one dragged, one clicked), wait for its replies, turn on the attack
 // overlay, check that the board shows the engine's move and the overlay, and save a screenshot.
+// Then, from a position of its own: the hanging piece and the captures drawn, a promotion
+// asked for, and a take back.
 //
 // Usage: node --no-experimental-fetch browser.mjs SITE_DIR SCREENSHOT.png
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launch } from './browser-launch.mjs';
 import { serve } from '../../web/serve.mjs';
 
 const [siteDir, screenshot] = process.argv.slice(2);
 if (!siteDir || !screenshot) {
   console.error('usage: browser.mjs SITE_DIR SCREENSHOT.png');
   process.exit(2);
-}
-
-// The system's browser: puppeteer's own download is not used.
-export function chromiumPath() {
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* try the next */ }
-  }
-  throw new Error('no chromium on PATH (apt-get install chromium)');
-}
-
-// Headless and quiet: no network calls of its own, a profile of its own; as root Chromium
-// runs only without its sandbox.
-export function launch(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                `--user-data-dir=${profile}`, '--window-size=1200,900'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
-                            defaultViewport: { width: 1200, height: 900 } });
 }
 
 const square = async (page, board, key) => {
@@ -62,27 +42,38 @@ const shownPieces = (page) => page.evaluate(() => Object.fromEntries(
   [...document.querySelectorAll('#play-board piece')].filter((p) => !p.classList.contains('ghost'))
     .map((p) => [p.cgKey, p.className.replace(/\s*(anim|fading|dragging)\b/g, '').trim()])));
 
+async function drag(page, from, to) {
+  const a = await square(page, '#play-board', from), b = await square(page, '#play-board', to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 8 });
+  await page.mouse.up();
+}
+
+// Opens the page (with `query`) and waits for the person's turn; errors it logs go to `errors`.
+async function openPage(browser, base, query, errors) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.goto(base + query);
+  assert.equal(await page.evaluate(() => self.crossOriginIsolated), true, 'the server isolates the page');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'your move' &&
+                             document.body.dataset.viewReady, { timeout: 30000 });
+  await page.select('#think-time', '500');
+  return page;
+}
+
 async function main() {
   const server = await serve(siteDir, 0);
+  const base = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quenox-chromium-'));
   const browser = await launch(profile);
   const errors = [];
   try {
-    const page = await browser.newPage();
-    page.on('pageerror', (e) => errors.push(String(e)));
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    assert.equal(await page.evaluate(() => self.crossOriginIsolated), true, 'the server isolates the page');
-    await page.waitForFunction(() => document.getElementById('status').textContent === 'your move',
-                               { timeout: 30000 });
-    await page.select('#think-time', '500');
+    const page = await openPage(browser, base, '', errors);
 
     // 1. e2e4, dragged
-    const e2 = await square(page, '#play-board', 'e2'), e4 = await square(page, '#play-board', 'e4');
-    await page.mouse.move(e2.x, e2.y);
-    await page.mouse.down();
-    await page.mouse.move(e4.x, e4.y, { steps: 8 });
-    await page.mouse.up();
+    await drag(page, 'e2', 'e4');
     const reply1 = await awaitReply(page, 2);
 
     // 2. g1f3, clicked (legal whatever Black answered to 1. e4)
@@ -129,6 +120,37 @@ async function main() {
 
     await page.screenshot({ path: screenshot });
     console.log(`ok: screenshot in ${screenshot}`);
+
+    // White's bishop on c2 hangs to the knight (300 by "hung"), the pawn on b7 can take the
+    // rook or promote.
+    const fen = 'r3k3/1P6/8/8/3n4/8/2B5/4K3 w - - 0 1';
+    const fenPage = await openPage(browser, base, `?fen=${encodeURIComponent(fen)}`, errors);
+    const seen = await fenPage.evaluate(() => {
+      const v = window.quenoxPage.view;
+      const labels = [...document.querySelectorAll('#view-board svg text')].map((t) => t.textContent);
+      return { hung: v.hung, hungValue: v.hungValue, captures: v.captures.map((c) => c.from + c.to + c.promo), labels };
+    });
+    assert.deepEqual(seen.hung, [{ square: 'c2', gain: 3 }], 'the bishop is marked as hanging');
+    assert.equal(seen.hungValue, 300, 'the engine counts it hanging too');
+    // the engine's capture list holds the queen promotions, the quiet one too
+    assert.deepEqual(seen.captures.sort(), ['b7a8q', 'b7b8q'], 'the captures');
+    assert.ok(seen.labels.includes('3') && seen.labels.some((t) => /^\+\d+$/.test(t)),
+              `the hanging mark and a capture's value are labelled: ${seen.labels}`);
+
+    await fenPage.screenshot({ path: screenshot.replace(/\.png$/, '-position.png') });
+
+    await drag(fenPage, 'b7', 'b8');
+    await fenPage.waitForSelector('#promotion:not([hidden])', { timeout: 5000 });
+    await fenPage.click('#promotion button[data-piece="n"]');
+    await awaitReply(fenPage, 2);
+    assert.equal(await fenPage.evaluate(() => window.quenoxPage.played[0]), 'b7b8n', 'promoted to a knight');
+
+    await fenPage.click('#take-back');
+    await fenPage.waitForFunction(() => window.quenoxPage.played.length === 0 && document.body.dataset.viewReady,
+                                  { timeout: 10000 });
+    await fenPage.waitForFunction(() => [...document.querySelectorAll('#play-board piece')]
+      .some((p) => p.cgKey === 'b7' && p.className.includes('white pawn')), { timeout: 5000 });
+    console.log('ok: hanging piece, captures, promotion and take back');
     assert.deepEqual(errors, [], 'the page logged no errors');
   } finally {
     await browser.close();

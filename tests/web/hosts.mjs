@@ -69,7 +69,7 @@ export function startNative(binary) {
 
 export function startWasm(siteDir) {
   const input = createInputQueue();
-  const worker = new Worker(path.join(siteDir, 'engine-worker.js'));
+  const worker = new Worker(path.resolve(siteDir, 'engine-worker.js'));
   const reader = lineReader();
   let status = null;
   const exited = new Promise((resolve) => {
