@@ -15,8 +15,11 @@
 //           which a waiting read sleeps on with Atomics.wait
 // followed by the ring itself, a power of two in size. The host's side of it is
 // web/input-queue.mjs. Polling is one Atomics.load pair per check, so the search pays nothing
-// for being interruptible; the alternative of yielding to the event loop at each check needs
-// every frame of the search made resumable (Asyncify), which cost a third of the speed.
+// for being interruptible. The alternative, yielding to the worker's event loop at each check
+// so that messages get through, needs every frame of the search made resumable (Asyncify):
+// measured on the benchmark positions at depth 9, that build searched about 6% fewer nodes
+// per second and its module was a fifth larger. The price of the queue is that the page must
+// be served cross-origin isolated, as shared memory requires.
 
 #include <emscripten.h>
 

@@ -153,10 +153,11 @@ async function analyse() {
   const setup = positionCommand();
   const over = game.isGameOver();
   const wanted = (lines) => () => mine === epoch ? lines : null;
-  const diag = await engine.request(wanted([setup, 'attacks', 'hung', 'captures', 'isready']),
-                                    (l) => l === 'readyok');
-  const searched = over ? [] :
-    await engine.request(wanted([`go depth ${VIEW_DEPTH}`]), (l) => l.startsWith('bestmove'));
+  // Both requests are queued at once, ahead of the played search that may follow.
+  const [diag, searched] = await Promise.all([
+    engine.request(wanted([setup, 'attacks', 'hung', 'captures', 'isready']), (l) => l === 'readyok'),
+    over ? [] : engine.request(wanted([`go depth ${VIEW_DEPTH}`]), (l) => l.startsWith('bestmove')),
+  ]);
   if (mine !== epoch) return;
   const maps = parseAttacks(diag);
   const hungLine = diag.find((l) => l.startsWith('hung value: '));
@@ -179,7 +180,12 @@ async function analyse() {
 
 function drawView() {
   const custom = new Map(), shapes = [];
-  if (!view) { viewBoard.set({ highlight: { custom } }); viewBoard.setAutoShapes([]); return; }
+  if (!view) {
+    viewBoard.set({ highlight: { custom } });
+    viewBoard.setAutoShapes([]);
+    for (const id of ['eval-score', 'hung-value', 'capture-list']) $(id).textContent = '…';
+    return;
+  }
   if ($('show-attacks').checked) {
     for (const sq of Object.keys(view.maps.white)) {
       const w = Math.min(view.maps.white[sq] & 7, 3), b = Math.min(view.maps.black[sq] & 7, 3);

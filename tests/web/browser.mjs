@@ -74,6 +74,11 @@ async function main() {
 
     // 1. e2e4, dragged
     await drag(page, 'e2', 'e4');
+    // The engine's view of the position after 1. e4 comes before its reply, not after: the
+    // view's requests are queued ahead of the played search (half a second; they take a few
+    // milliseconds).
+    await page.waitForFunction(() => window.quenoxPage.thinking && window.quenoxPage.view,
+                               { timeout: 5000 });
     const reply1 = await awaitReply(page, 2);
 
     // 2. g1f3, clicked (legal whatever Black answered to 1. e4)
