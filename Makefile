@@ -63,13 +63,14 @@ clean:
 # .wasm file as if it were a URL, so the tests run node without it.
 WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 WEB_NODE = node --no-experimental-fetch
-WEB_TOOLS = emcmake:emscripten node:nodejs npm:npm chromium:chromium
+WEB_TOOLS = emcmake:emscripten node:nodejs npm:npm
 
-.PHONY: check-web web web-test
+.PHONY: check-web check-chromium web web-test
 
-check-web:
-	@need=""; for t in $(WEB_TOOLS); do \
-	  command -v $${t%%:*} >/dev/null || need="$$need $${t#*:}"; done; \
+# $(call need_tools,COMMAND:PACKAGE ...): installs the packages of the missing commands when
+# run as root with apt-get at hand, otherwise names them and fails.
+need_tools = need=""; for t in $(1); do \
+	  command -v $${t%%:*} >/dev/null || need="$$need $${t\#*:}"; done; \
 	if [ -n "$$need" ]; then \
 	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
 	    echo "Missing for the web build:$$need: installing"; \
@@ -79,6 +80,12 @@ check-web:
 	    exit 1; \
 	  fi; \
 	fi
+
+check-web:
+	@$(call need_tools,$(WEB_TOOLS))
+
+check-chromium:
+	@$(call need_tools,chromium:chromium)
 
 node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
@@ -92,6 +99,6 @@ web: check-web node_modules/.package-lock.json
 	cp node_modules/chessground/dist/*.js node_modules/chessground/assets/*.css build-web/site/lib/chessground/
 	cp node_modules/chess.js/dist/esm/chess.js build-web/site/lib/
 
-web-test: build web
+web-test: build web check-chromium
 	$(WEB_NODE) tests/web/compare.mjs build/quenox build-web/site
 	$(WEB_NODE) tests/web/browser.mjs build-web/site build-web/screenshot.png
