@@ -143,7 +143,7 @@ function scoreOf(info, whiteToMove) {
 
 function scoreText(s) {
   if (!s) return '–';
-  if (s.kind === 'mate') return `mate ${s.value > 0 ? '' : '-'}${Math.abs(s.value)} (${s.value > 0 ? 'White' : 'Black'})`;
+  if (s.kind === 'mate') return `mate in ${Math.abs(s.value)} for ${s.value > 0 ? 'White' : 'Black'}`;
   return (s.value >= 0 ? '+' : '') + (s.value / 100).toFixed(2);
 }
 
@@ -196,12 +196,7 @@ function drawView() {
     for (const h of view.hung) shapes.push({ orig: h.square, brush: 'red', label: { text: `${h.gain}`, fill: '#b00' } });
   }
   if ($('show-captures').checked) {
-    const best = new Map(); // a promotion capture is listed once per piece; draw its best
     for (const c of view.captures) {
-      const key = c.from + c.to;
-      if (!best.has(key) || best.get(key).value < c.value) best.set(key, c);
-    }
-    for (const c of best.values()) {
       const brush = c.value > 0 ? 'green' : c.value < 0 ? 'red' : 'yellow';
       shapes.push({ orig: c.from, dest: c.to, brush, modifiers: { lineWidth: 6 },
                     label: { text: `${c.value > 0 ? '+' : ''}${c.value}` } });
