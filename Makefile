@@ -50,7 +50,7 @@ debug:
 	cmake --build build-debug -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-sanitize build-debug
+	rm -rf build build-test build-sanitize build-debug build-web build-windows build-windows-plain
 
 # The Debian package build/quenox_<version>_<arch>.deb (cmake/package.cmake): the engine in
 # /usr/games, its manual page and the README.
@@ -62,3 +62,54 @@ package: build
 windows:
 	test -f build-windows/CMakeCache.txt || cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake
 	cmake --build build-windows -j $(JOBS) --target quenox
+
+# ---- the engine in the browser -------------------------------------------------------------
+# `make web` builds the WebAssembly engine with Emscripten in build-web and assembles the page
+# in build-web/site (web/ plus the engine and the board and rules libraries from npm);
+# `make web-test` compares it under Node.js with the native build and plays on the page in a
+# headless Chromium. Serve the page with `node web/serve.mjs` (see README).
+#
+# Debian's Node.js does not look in Debian's own module folder, where Emscripten's JavaScript
+# optimizer finds acorn; and Node.js 20's fetch would make the generated loader fetch the
+# .wasm file as if it were a URL, so the tests run node without it.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+WEB_NODE = node --no-experimental-fetch
+WEB_TOOLS = emcmake:emscripten node:nodejs npm:npm
+
+.PHONY: check-web check-chromium web web-test
+
+# $(call need_tools,COMMAND:PACKAGE ...): installs the packages of the missing commands when
+# run as root with apt-get at hand, otherwise names them and fails.
+need_tools = need=""; for t in $(1); do \
+	  command -v $${t%%:*} >/dev/null || need="$$need $${t\#*:}"; done; \
+	if [ -n "$$need" ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "Missing for the web build:$$need: installing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$need; \
+	  else \
+	    echo "Missing for the web build: install them with 'sudo apt-get install$$need'"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+check-web:
+	@$(call need_tools,$(WEB_TOOLS))
+
+check-chromium:
+	@$(call need_tools,chromium:chromium)
+
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --no-audit --no-fund
+
+web: check-web node_modules/.package-lock.json
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target quenox
+	rm -rf build-web/site
+	mkdir -p build-web/site/lib/chessground
+	cp $(filter-out web/serve.mjs,$(wildcard web/*)) build-web/quenox.js build-web/quenox.wasm build-web/site/
+	cp node_modules/chessground/dist/*.js node_modules/chessground/assets/*.css build-web/site/lib/chessground/
+	cp node_modules/chess.js/dist/esm/chess.js build-web/site/lib/
+
+web-test: build web check-chromium
+	$(WEB_NODE) tests/web/compare.mjs build/quenox build-web/site
+	$(WEB_NODE) tests/web/browser.mjs build-web/site build-web/screenshot.png

@@ -2,6 +2,9 @@
 # calls for standard input, the engine is built with the one for the target system.
 if(WIN32)
   target_sources(quenox_core PRIVATE ${PROJECT_SOURCE_DIR}/src/platform_windows.cpp)
+elseif(EMSCRIPTEN)
+  target_sources(quenox_core PRIVATE ${PROJECT_SOURCE_DIR}/src/platform_web.cpp)
+  include(${PROJECT_SOURCE_DIR}/cmake/web.cmake)
 else()
   target_sources(quenox_core PRIVATE ${PROJECT_SOURCE_DIR}/src/platform_posix.cpp)
 endif()

@@ -275,8 +275,9 @@ int show_pv(int score);
 int show_update();
 int show_search_stats();
 
-// platform_posix.cpp, platform_windows.cpp -- the platform layer: the operating system's
-// calls for standard input; the build compiles the one file for the target system
+// platform_posix.cpp, platform_windows.cpp, platform_web.cpp -- the platform layer: the
+// operating system's calls for standard input (a browser worker's input queue in the web
+// build); the build compiles the one file for the target system
 int read_stdin(char *buf, int size);             // bytes read (waits); 0 at end of input or error
 int is_stdin_waiting();                          // non-zero when bytes wait (or input closed); no wait
 
