@@ -38,16 +38,52 @@ sanitize: check-gtest
 	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The fingerprint of the search tree (see tools/signature.cpp): a fresh release engine
-# searches the benchmark positions to a fixed depth and prints the total node count.
+# The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark
+# positions to a fixed depth and prints each one's speed and the total node count, the
+# fingerprint of the search tree. `make bench BENCH_DEPTH=7` picks another depth.
+BENCH_DEPTH ?=
 bench:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j $(JOBS) --target quenox_signature
-	./build/quenox_signature
+	cmake --build build -j $(JOBS) --target quenox_bench
+	./build/quenox_bench $(BENCH_DEPTH)
 
 debug:
 	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 	cmake --build build-debug -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-sanitize build-debug
+	rm -rf build build-test build-sanitize build-debug build-micro build-pgo
+
+# ---- speed: microbenchmarks and the profile-guided build (cmake/speed.cmake) -----------------
+.PHONY: microbench profile-build check-benchmark
+
+check-benchmark:
+	@if [ ! -f /usr/include/benchmark/benchmark.h ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "Google Benchmark is missing: installing libbenchmark-dev"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libbenchmark-dev; \
+	  else \
+	    echo "Google Benchmark is missing: install it with 'sudo apt-get install libbenchmark-dev'"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+# Timings of the hot routines on a table of positions; MICROBENCH_FLAGS passes options to
+# Google Benchmark (e.g. --benchmark_filter=evaluate).
+MICROBENCH_FLAGS ?=
+microbench: check-benchmark
+	cmake -S . -B build-micro -DCMAKE_BUILD_TYPE=Release -DQUENOX_MICROBENCH=ON
+	cmake --build build-micro -j $(JOBS) --target quenox_microbench
+	./build-micro/quenox_microbench $(MICROBENCH_FLAGS)
+
+# Profile-guided release build in build-pgo: instrument, train on the benchmark program at
+# PGO_TRAIN_DEPTH, rebuild every target from the profile. The engine is build-pgo/quenox.
+PGO_TRAIN_DEPTH ?= 8
+profile-build:
+	rm -rf build-pgo/pgo-data
+	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUENOX_PGO=generate
+	cmake --build build-pgo -j $(JOBS) --target quenox_bench
+	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
+	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUENOX_PGO=use
+	cmake --build build-pgo -j $(JOBS) --clean-first
+	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)

@@ -286,6 +286,10 @@ int benchmark();
 // benchmark's iteration loop to `depth` plies with no clock bound, the table and the killers
 // carrying over; returns the sum of nodes. Deterministic in a fresh process.
 uint64_t signature_nodes(int depth);
+constexpr int SIGNATURE_POSITIONS = 10;          // the benchmark positions
+// The nodes of benchmark position k (0 .. 9) alone; calling it for k = 0, 1, ... 9 in a fresh
+// process is exactly signature_nodes.
+uint64_t signature_position_nodes(int k, int depth);
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
