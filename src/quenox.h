@@ -400,6 +400,9 @@ extern const int king_pawnshield_threat[9];      // by own pawns on a file (up t
 extern const int8 attack_pattern[32];            // threat by enemy kinds near the king
 extern const int development_penalty[12];        // by twice the undeveloped count
 int init_eval();
+// Empties the pawn-structure table. Its entries are keyed by the exact pawn placement, so no
+// search needs this; a test does, to compare a first evaluation with a repeated one.
+void clear_pawn_table();
 int evaluate();                                  // centipawns, side to move's view
 void pawns_eval();
 int passed_pawn(int color, int s, int rank);
