@@ -362,8 +362,10 @@ int evaluate() {
 // (one bit per pawn and colour), compared exactly: a hit can never be another structure's
 // entry, so the evaluation is bit-identical with or without the table.
 // The passed pawns' values read the pieces and the kings, so they are computed at every node.
-// NOTE: measured on the signature at depth 6 (callgrind): 95 % of the probes hit, and the pawn
-// terms fell from 766 to 407 instructions an evaluation, 8 % of the whole search.
+// NOTE: measured on the signature at depth 6 (callgrind): 93 % of the probes hit, and the pawn
+// terms fell from 766 to 418 instructions an evaluation, 8 % of the whole search. 4,096
+// entries hit 95 % and saved only 0.3 % more, but pushed the resident memory of a search
+// past 8 MB (8.3 MB against 7.9 MB with 1,024).
 struct PawnEntry {
     uint64_t pawns[2];          // the key: bit (rank * 8 + file) for every pawn of each colour
     uint64_t passed[2];         // the passed pawns, same bit layout
@@ -374,8 +376,8 @@ struct PawnEntry {
     uint8 wings;                // WINGS_* of the placement tables; 0 for an empty slot
 };
 constexpr int WINGS_SAME = 1, WINGS_WHITE_QUEEN_SIDE = 2, WINGS_WHITE_KING_SIDE = 3;
-constexpr int PAWN_TABLE_BITS = 12;
-constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 4,096 entries, 544 KB
+constexpr int PAWN_TABLE_BITS = 10;
+constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 1,024 entries, 136 KB
 static_assert(sizeof(PawnEntry) == 136, "an entry is 136 bytes");
 static_assert(sizeof(PawnEntry::file) == sizeof pawn_file &&
                   sizeof(PawnEntry::rear) == sizeof backward_pawn,
