@@ -400,6 +400,11 @@ extern const int king_pawnshield_threat[9];      // by own pawns on a file (up t
 extern const int8 attack_pattern[32];            // threat by enemy kinds near the king
 extern const int development_penalty[12];        // by twice the undeveloped count
 int init_eval();
+// Set by the search between its null move and the reply's search: the first evaluation made
+// then is of the position evaluated just before the pass with the other side to move, whose
+// maps, counts and score (negated) it copies instead of recomputing. Cleared by that
+// evaluation and by the search when the reply returns.
+extern int null_move_evaluation;
 // Empties the pawn-structure table. Its entries are keyed by the exact pawn placement, so no
 // search needs this; a test does, to compare a first evaluation with a repeated one.
 void clear_pawn_table();

@@ -150,7 +150,9 @@ int search(int depth, int alpha, int beta, int do_null) {
             // board.side is the opponent now: three and a half plies against three or more
             // pieces, three plies otherwise
             int r = know->pieces[board.side] > 2 ? 14 : 12;
+            null_move_evaluation = 1;  // the reply may reuse the evaluation just made
             int nv = -search(depth - r, -beta, -beta + 1, 0);
+            null_move_evaluation = 0;
             unmake_null_move();
             if (nv >= beta) return nv;
             if (nv < MATE_THREAT_BOUND) mate_threat = 1;

@@ -720,3 +720,43 @@ TEST(EvalPawnTable, RepeatedEvaluationsMatchTheFirst) {
         expect_same(evaluate_recorded(rows[i].fen, rows[i].material), cold[i]);
     }
 }
+
+// The reply to a null move may copy the evaluation made just before the pass: what it leaves
+// must be what a fresh evaluation of the passed position leaves, score, maps and counts (the
+// king threats included, which only the opening phase writes).
+TEST(EvalNullMove, CopiedEvaluationMatchesAFreshOne) {
+    static const char *const fens[] = {
+        START,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
+        "4k3/8/8/8/8/8/8/R3K3 b - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        set_up(fen, OWN_MATERIAL);
+        for (int c = WHITE; c <= BLACK; c++) know_stack[1].king_threat[c] = -99;  // stale
+        make_null_move();
+        null_move_evaluation = 1;
+        int copied = evaluate();
+        EXPECT_EQ(null_move_evaluation, 0) << "the flag serves one evaluation";
+        uint8 maps[2][128];
+        std::memcpy(maps[WHITE], attack_tab[WHITE], 128);
+        std::memcpy(maps[BLACK], attack_tab[BLACK], 128);
+        const Knowledge copy = know_stack[1];
+        for (int c = WHITE; c <= BLACK; c++) know_stack[1].king_threat[c] = -99;
+        EXPECT_EQ(evaluate(), copied);
+        EXPECT_EQ(std::memcmp(maps[WHITE], attack_tab[WHITE], 128), 0) << "white map";
+        EXPECT_EQ(std::memcmp(maps[BLACK], attack_tab[BLACK], 128), 0) << "black map";
+        const Knowledge &fresh = know_stack[1];
+        for (int c = WHITE; c <= BLACK; c++) {
+            EXPECT_EQ(copy.pawns[c], fresh.pawns[c]);
+            EXPECT_EQ(copy.knights[c], fresh.knights[c]);
+            EXPECT_EQ(copy.bishops[c], fresh.bishops[c]);
+            EXPECT_EQ(copy.rooks[c], fresh.rooks[c]);
+            EXPECT_EQ(copy.queens[c], fresh.queens[c]);
+            EXPECT_EQ(copy.pieces[c], fresh.pieces[c]);
+            EXPECT_EQ(copy.king_threat[c], fresh.king_threat[c]);
+        }
+        unmake_null_move();
+    }
+}
