@@ -349,6 +349,9 @@ int in_check(int side);
 // in_check(board.xside) after a move made by a side that was not in check before it, at the
 // cost of one ray walk; the caller must know that precondition exactly.
 int exposes_own_king(int move);
+// The same answer asked before the move is made, for a move of board.side that neither moves
+// the king nor takes en passant, when its king is not attacked.
+int would_expose_own_king(int move);
 int isa_check(int move);
 int find_checks();                               // number of checkers; fills check_tab
 int hung_value(int side);                        // centipawns side has en prise

@@ -205,6 +205,28 @@ int search(int depth, int alpha, int beta, int do_null) {
     // move loop
     for (int move = next_move(); move; move = next_move()) {
         int givescheck = isa_check(move);
+
+        // futility decided before the move is made: a quiet move of a piece other than the
+        // king that earns no extension (no check, no mate threat, no push to the seventh;
+        // single_reply needs a check, so it is 0 here) is pruned below once found legal, and
+        // with the king safe its legality is one ray walk on this board. It counts as
+        // searched, as it would below; no counter moves, as none would.
+        // NOTE: 208,088 moves of the signature at depth 6 are pruned so; making and taking
+        // them back cost 55 million of its 1,585 million instructions, and this way it takes
+        // 1,547 million (callgrind).
+        if (king_safe && try_futility_cut && !givescheck && !mate_threat &&
+            !(move & (PROMO_MASK | CAPTURE | CASTLE)) && move_from(move) != king_square(board.side) &&
+            !((move & PAWN_MOVE) && pawn_rank[board.side][move_to(move)] == 6) &&
+            alpha - futility_margin > ev) {
+            if (would_expose_own_king(move)) {
+                if (stop_search) return bestvalue;
+                continue;
+            }
+            moves_searched++;
+            know_stack[ply + 1].extend = 0;
+            continue;
+        }
+
         make_move(move);
         if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
             unmake_move(move);

@@ -88,16 +88,22 @@ TEST(ExposesOwnKing, Cases) {
 }
 
 // Every pseudo-legal move of every position reached out of check, in trees full of pins,
-// castling, en passant and promotions, gets the full test's answer. Returns the moves the
-// two tests judged illegal, so that the walk is seen to have met some.
+// castling, en passant and promotions, gets the full test's answer, both from the shortcut
+// after the move and (for moves of pieces other than the king, en passant aside) from the
+// one asked before it. Returns the moves the full test judged illegal, so that the walk is
+// seen to have met some.
 static long exposed_walk(int depth, long *mismatches) {
     long illegal = 0;
     const int incheck = in_check(board.side);
+    const int king = board.plist[LIST_HEAD | make_code(board.side, KING)].n;
     generate_moves();
     for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        const int asked_before = !incheck && move_from(m->move) != king && !(m->move & EN_PASSANT);
+        const int before = asked_before ? would_expose_own_king(m->move) : 0;
         make_move(m->move);
         int full = in_check(board.xside);
         if (!incheck && exposes_own_king(m->move) != full) ++*mismatches;
+        if (asked_before && before != full) ++*mismatches;
         illegal += full;
         if (!full && depth > 1) illegal += exposed_walk(depth - 1, mismatches);
         unmake_move(m->move);
