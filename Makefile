@@ -84,6 +84,9 @@ profile-build:
 	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUENOX_PGO=generate
 	cmake --build build-pgo -j $(JOBS) --target quenox_bench
 	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
+	if ls build-pgo/pgo-data/*.profraw >/dev/null 2>&1; then \
+	  llvm-profdata merge -output=build-pgo/pgo-data/default.profdata build-pgo/pgo-data/*.profraw; \
+	fi
 	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUENOX_PGO=use
 	cmake --build build-pgo -j $(JOBS) --clean-first
 	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
