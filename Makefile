@@ -40,7 +40,8 @@ sanitize: check-gtest
 
 # The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark
 # positions to a fixed depth and prints each one's speed and the total node count, the
-# fingerprint of the search tree. `make bench BENCH_DEPTH=7` picks another depth.
+# fingerprint of the search tree (depth 10 by default; the depth-7 signature, pinned by every
+# commit, is `make bench BENCH_DEPTH=7`).
 BENCH_DEPTH ?=
 bench:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
