@@ -3,13 +3,18 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TEST_FLAGS ?=
+# The release builds (build, run, bench, microbench, profile-build) use clang++ when it is
+# installed: its engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven
+# alternating runs at depth 9). RELEASE_CXX= keeps CMake's default compiler.
+RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX))
 
 .PHONY: all build run test sanitize debug bench clean check-gtest
 
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -44,7 +49,7 @@ sanitize: check-gtest
 # commit, is `make bench BENCH_DEPTH=7`).
 BENCH_DEPTH ?=
 bench:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS) --target quenox_bench
 	./build/quenox_bench $(BENCH_DEPTH)
 
@@ -73,21 +78,22 @@ check-benchmark:
 # Google Benchmark (e.g. --benchmark_filter=evaluate).
 MICROBENCH_FLAGS ?=
 microbench: check-benchmark
-	cmake -S . -B build-micro -DCMAKE_BUILD_TYPE=Release -DQUENOX_MICROBENCH=ON
+	cmake -S . -B build-micro $(RELEASE_FLAGS) -DQUENOX_MICROBENCH=ON
 	cmake --build build-micro -j $(JOBS) --target quenox_microbench
 	./build-micro/quenox_microbench $(MICROBENCH_FLAGS)
 
 # Profile-guided release build in build-pgo: instrument, train on the benchmark program at
 # PGO_TRAIN_DEPTH, rebuild every target from the profile. The engine is build-pgo/quenox.
 PGO_TRAIN_DEPTH ?= 8
+PROFDATA ?= $(shell command -v llvm-profdata 2>/dev/null || ls /usr/bin/llvm-profdata-* 2>/dev/null | head -n 1)
 profile-build:
 	rm -rf build-pgo/pgo-data
-	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUENOX_PGO=generate
+	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=generate
 	cmake --build build-pgo -j $(JOBS) --target quenox_bench
 	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
 	if ls build-pgo/pgo-data/*.profraw >/dev/null 2>&1; then \
-	  llvm-profdata merge -output=build-pgo/pgo-data/default.profdata build-pgo/pgo-data/*.profraw; \
+	  $(PROFDATA) merge -output=build-pgo/pgo-data/default.profdata build-pgo/pgo-data/*.profraw; \
 	fi
-	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUENOX_PGO=use
+	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=use
 	cmake --build build-pgo -j $(JOBS) --clean-first
 	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
