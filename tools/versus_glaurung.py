@@ -2,12 +2,14 @@
 """Speed of the benchmark program side by side with Debian's glaurung on the same ten
 positions, alternating the two engines round by round.
 
-Usage: versus_glaurung.py [rounds] [bench-binary] [bench-depth] [glaurung-depth]
+Usage: versus_glaurung.py rounds bench-depth glaurung-depth bench-binary [bench-binary ...]
 
 Each glaurung search runs in a fresh process with one thread and pondering off ("go depth N"
 on each benchmark position); its speed is the sum of the final "nodes" over the sum of the
-final "time". The benchmark program reports its own overall nodes per second. Prints every
-round and the medians and ranges of both speeds and of their ratio.
+final "time". Each benchmark program reports its own overall nodes per second. Every round
+runs glaurung and each program once, in an order that rotates from round to round; each
+program's ratio is taken against the glaurung run of its own round. Prints every round and
+the medians and ranges of the speeds and ratios.
 """
 import statistics
 import subprocess
@@ -68,26 +70,29 @@ def bench_speed(binary, depth):
 
 
 def main():
-    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    binary = sys.argv[2] if len(sys.argv) > 2 else "build/quenox_bench"
-    bench_depth = int(sys.argv[3]) if len(sys.argv) > 3 else 9
-    glaurung_depth = int(sys.argv[4]) if len(sys.argv) > 4 else 10
-    ours, theirs, ratios = [], [], []
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    rounds, bench_depth, glaurung_depth = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+    binaries = sys.argv[4:]
+    engines = ["glaurung"] + binaries
+    speeds = {e: [] for e in engines}
+    ratios = {b: [] for b in binaries}
     for r in range(rounds):
-        # alternate which engine runs first, so neither always meets the same load
-        if r % 2 == 0:
-            q = bench_speed(binary, bench_depth)
-            g = glaurung_speed(glaurung_depth)
-        else:
-            g = glaurung_speed(glaurung_depth)
-            q = bench_speed(binary, bench_depth)
-        ours.append(q)
-        theirs.append(g)
-        ratios.append(q / g)
-        print(f"round {r + 1}: quenox {q} nps, glaurung {g} nps, ratio {q / g:.3f}", flush=True)
-    print(f"quenox   median {statistics.median(ours):.0f} nps (range {min(ours)} to {max(ours)})")
-    print(f"glaurung median {statistics.median(theirs):.0f} nps (range {min(theirs)} to {max(theirs)})")
-    print(f"ratio    median {statistics.median(ratios):.3f} (range {min(ratios):.3f} to {max(ratios):.3f})")
+        order = engines[r % len(engines):] + engines[:r % len(engines)]
+        got = {}
+        for e in order:
+            got[e] = glaurung_speed(glaurung_depth) if e == "glaurung" else bench_speed(e, bench_depth)
+            speeds[e].append(got[e])
+        for b in binaries:
+            ratios[b].append(got[b] / got["glaurung"])
+        print(f"round {r + 1}: " + ", ".join(f"{e} {got[e]}" for e in engines) + " | ratios " +
+              ", ".join(f"{got[b] / got['glaurung']:.3f}" for b in binaries), flush=True)
+    for e in engines:
+        v = speeds[e]
+        print(f"{e}: median {statistics.median(v):.0f} nps (range {min(v)} to {max(v)})")
+    for b in binaries:
+        v = ratios[b]
+        print(f"{b} / glaurung: median {statistics.median(v):.3f} (range {min(v):.3f} to {max(v):.3f})")
 
 
 if __name__ == "__main__":
