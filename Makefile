@@ -5,9 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TEST_FLAGS ?=
 # The release builds (build, run, bench, microbench, profile-build) use clang++ when it is
 # installed: its engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven
-# alternating runs at depth 9). RELEASE_CXX= keeps CMake's default compiler.
+# alternating runs at depth 9); RELEASE_CXX=g++ picks another compiler. They are linked
+# with link-time optimisation, 3 % faster again with clang++ (neutral with g++).
 RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
-RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX))
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX)) \
+  -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 
 .PHONY: all build run test sanitize debug bench clean check-gtest
 
