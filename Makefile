@@ -86,10 +86,12 @@ microbench: check-benchmark
 
 # Profile-guided release build in build-pgo: instrument, train on the benchmark program at
 # PGO_TRAIN_DEPTH, rebuild every target from the profile. The engine is build-pgo/quenox.
+# Always from scratch: a cache made with another compiler would be reset by CMake, and the
+# profile stage with it.
 PGO_TRAIN_DEPTH ?= 8
 PROFDATA ?= $(shell command -v llvm-profdata 2>/dev/null || ls /usr/bin/llvm-profdata-* 2>/dev/null | head -n 1)
 profile-build:
-	rm -rf build-pgo/pgo-data
+	rm -rf build-pgo
 	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=generate
 	cmake --build build-pgo -j $(JOBS) --target quenox_bench
 	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
