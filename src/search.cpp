@@ -215,7 +215,8 @@ int search(int depth, int alpha, int beta, int do_null) {
         // them back cost 55 million of its 1,585 million instructions, and this way it takes
         // 1,547 million (callgrind).
         if (king_safe && try_futility_cut && !givescheck && !mate_threat &&
-            !(move & (PROMO_MASK | CAPTURE | CASTLE)) && move_from(move) != king_square(board.side) &&
+            !(move & (PROMO_MASK | CAPTURE | CASTLE)) &&
+            move_from(move) != king_square(board.side) &&
             !((move & PAWN_MOVE) && pawn_rank[board.side][move_to(move)] == 6) &&
             alpha - futility_margin > ev) {
             if (would_expose_own_king(move)) {

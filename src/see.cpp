@@ -63,7 +63,8 @@ int quickswap(int mine, int theirs, int v) {
 // million instructions, three quarters of the engine's start-up; this takes 4.5 million
 // (callgrind), and the start-up to "uciok" fell from about 6.5 to about 2 ms with the
 // table's calloc (init.cpp).
-static int8 recapture_gain[65536];  // by mine * 256 + theirs for a mine with an attacker; -1 unknown
+// By mine * 256 + theirs, for a mine with an attacker; -1 until known.
+static int8 recapture_gain[65536];
 
 static int recapture(int mine, int theirs) {
     int8 &known = recapture_gain[mine * 256 + theirs];

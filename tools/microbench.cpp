@@ -131,7 +131,8 @@ BENCHMARK(eval)->Name("evaluate")->DenseRange(0, QUIET_ROWS - 1);
 BENCHMARK(see_quick)->Name("quicksee")->DenseRange(0, QUIET_ROWS - 1);
 BENCHMARK(check_test)->Name("in_check")->DenseRange(0, QUIET_ROWS - 1);
 BENCHMARK(check_prediction)->Name("isa_check")->DenseRange(0, QUIET_ROWS - 1);
-BENCHMARK(perft_fixed)->Name("perft3")->DenseRange(0, QUIET_ROWS - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(perft_fixed)->Name("perft3")->DenseRange(0, QUIET_ROWS - 1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     init_quenox();
