@@ -3,13 +3,20 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TEST_FLAGS ?=
+# The release builds (build, run, bench, microbench, profile-build) use clang++ when it is
+# installed: its engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven
+# alternating runs at depth 9); RELEASE_CXX=g++ picks another compiler. They are linked
+# with link-time optimisation, 3 % faster again with clang++ (neutral with g++).
+RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX)) \
+  -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 
 .PHONY: all build run test sanitize debug bench clean check-gtest
 
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -38,19 +45,22 @@ sanitize: check-gtest
 	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The fingerprint of the search tree (see tools/signature.cpp): a fresh release engine
-# searches the benchmark positions to a fixed depth and prints the total node count.
+# The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark
+# positions to a fixed depth and prints each one's speed and the total node count, the
+# fingerprint of the search tree (depth 10 by default; the depth-7 signature, pinned by every
+# commit, is `make bench BENCH_DEPTH=7`).
+BENCH_DEPTH ?=
 bench:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j $(JOBS) --target quenox_signature
-	./build/quenox_signature
+	cmake -S . -B build $(RELEASE_FLAGS)
+	cmake --build build -j $(JOBS) --target quenox_bench
+	./build/quenox_bench $(BENCH_DEPTH)
 
 debug:
 	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 	cmake --build build-debug -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-sanitize build-debug build-web build-windows build-windows-plain
+	rm -rf build build-test build-sanitize build-debug build-micro build-pgo build-web build-windows build-windows-plain
 
 # The Debian package build/quenox_<version>_<arch>.deb (cmake/package.cmake): the engine in
 # /usr/games, its manual page and the README.
@@ -113,3 +123,43 @@ web: check-web node_modules/.package-lock.json
 web-test: build web check-chromium
 	$(WEB_NODE) tests/web/compare.mjs build/quenox build-web/site
 	$(WEB_NODE) tests/web/browser.mjs build-web/site build-web/screenshot.png
+
+# ---- speed: microbenchmarks and the profile-guided build (cmake/speed.cmake) -----------------
+.PHONY: microbench profile-build check-benchmark
+
+check-benchmark:
+	@if [ ! -f /usr/include/benchmark/benchmark.h ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "Google Benchmark is missing: installing libbenchmark-dev"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libbenchmark-dev; \
+	  else \
+	    echo "Google Benchmark is missing: install it with 'sudo apt-get install libbenchmark-dev'"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+# Timings of the hot routines on a table of positions; MICROBENCH_FLAGS passes options to
+# Google Benchmark (e.g. --benchmark_filter=evaluate).
+MICROBENCH_FLAGS ?=
+microbench: check-benchmark
+	cmake -S . -B build-micro $(RELEASE_FLAGS) -DQUENOX_MICROBENCH=ON
+	cmake --build build-micro -j $(JOBS) --target quenox_microbench
+	./build-micro/quenox_microbench $(MICROBENCH_FLAGS)
+
+# Profile-guided release build in build-pgo: instrument, train on the benchmark program at
+# PGO_TRAIN_DEPTH, rebuild every target from the profile. The engine is build-pgo/quenox.
+# Always from scratch: a cache made with another compiler would be reset by CMake, and the
+# profile stage with it.
+PGO_TRAIN_DEPTH ?= 8
+PROFDATA ?= $(shell command -v llvm-profdata 2>/dev/null || ls /usr/bin/llvm-profdata-* 2>/dev/null | head -n 1)
+profile-build:
+	rm -rf build-pgo
+	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=generate
+	cmake --build build-pgo -j $(JOBS) --target quenox_bench
+	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
+	if ls build-pgo/pgo-data/*.profraw >/dev/null 2>&1; then \
+	  $(PROFDATA) merge -output=build-pgo/pgo-data/default.profdata build-pgo/pgo-data/*.profraw; \
+	fi
+	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=use
+	cmake --build build-pgo -j $(JOBS) --clean-first
+	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)

@@ -3,6 +3,7 @@
 //
 // Writes check_tab (find_checks); everything else only reads.
 
+#include <cassert>
 #include <cstring>
 
 #include "quenox.h"
@@ -75,6 +76,25 @@ int exposes_own_king(int move) {
     // file) say which enemy piece found there attacks along it
     const int c = square[i];
     return (c >> 3) == board.side && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
+}
+
+// exposes_own_king(move) as it would answer after make_move(move), asked before the move by
+// board.side, whose king is not attacked; for moves that neither move the king nor take en
+// passant. The board after such a move differs only on the from-square, emptied, and the
+// to-square, now holding the mover, so the walk treats the one as empty and stops at the
+// other. Lets the search reject a move without making it.
+int would_expose_own_king(int move) {
+    const int k = board.plist[LIST_HEAD | (board.side * 8 + KING)].n;
+    const int f = move_from(move), t = move_to(move);
+    assert(k != f && !(move & EN_PASSANT));
+    const Attack a = attack_opportunity[k - f];  // vector leads from k to f
+    if (!(a.type & (8 | 16))) return 0;
+    const uint8 *square = board.square;
+    int i = k + a.vector;
+    while (i != t && (square[i] == EMPTY || i == f)) i += a.vector;
+    if (i == t) return 0;  // the mover still stands on the line
+    const int c = square[i];
+    return (c >> 3) == board.xside && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
 }
 
 // Predicts, before the move is made, whether `move` by board.side checks the king of

@@ -64,15 +64,8 @@ constexpr int threattype[18] = { 0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 
 constexpr int see_value[18] = { 0, 1, 3, 3, 5, 10, 100, 0, 0, 1, 3, 3, 5, 10, 100, 0, 0, 0 };
 
 // ---- step tables -------------------------------------------------------------------------
-// The generators write moves in the order of these entries, so the order is binding.
+// The step lists themselves are in quenox.h (every module's loops unroll over them).
 
-constexpr int knight_move_vec[9] = { 14, 31, 33, 18, -14, -31, -33, -18, 0 };
-constexpr int king_move_vec[9] = { -1, 1, 16, -16, 15, 17, -15, -17, 0 };
-constexpr int queen_move_vec[9] = { -1, 1, 16, -16, 15, 17, -15, -17, 0 };
-constexpr int rook_move_vec[5] = { -1, 1, 16, -16, 0 };
-constexpr int bishop_move_vec[5] = { 15, 17, -15, -17, 0 };
-constexpr int whitepawn_move_vec[3] = { 15, 17, 16 };
-constexpr int blackpawn_move_vec[3] = { -17, -15, -16 };
 static_assert(knight_move_vec[8] == 0 && king_move_vec[8] == 0 && rook_move_vec[4] == 0,
               "piece step lists end with 0");
 

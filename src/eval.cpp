@@ -244,6 +244,8 @@ int16 backward_pawn[2][10];
 
 static Knowledge *know;   // know_stack[ply] of the evaluation running
 static int king_threat[2];  // threat counts of the latest evaluation above 2730 material
+static int last_score;      // White's view of the latest evaluation's score
+int null_move_evaluation;
 
 // Material total at or below which only the endgame score counts and the opening-only terms
 // (king safety, development) are skipped; 8460 is the full set of 32 pieces.
@@ -316,11 +318,41 @@ int init_eval() {
     return 0;
 }
 
+// The evaluation of the reply to a null move: nothing the terms read depends on the side to
+// move, so it is the evaluation of the ply below with the score's sign turned, and the
+// accumulators, pawn summaries and king threats of that evaluation, the latest one made,
+// still hold. What a fresh evaluation would write at this ply is copied: the board half of
+// both attack maps and the piece counts, and the king threats where kings_eval writes them.
+// NOTE: one evaluation in fourteen answers a null move (30,841 of 424,803 on the signature at
+// depth 6); copying them saves 4 % of its instructions (callgrind: 1,652.0 -> 1,585.4 million).
+static int evaluate_after_null_move() {
+    null_move_evaluation = 0;
+    assert(ply > 0 && move_hist[board.gameply].move == 0);
+    const Knowledge *below = &know_stack[ply - 1];
+    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
+    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+    std::memcpy(attack_tab[WHITE], &allattack_tab[ply - 1][WHITE][64], 128);
+    std::memcpy(attack_tab[BLACK], &allattack_tab[ply - 1][BLACK][64], 128);
+    know = &know_stack[ply];
+    assert(know->material == below->material);
+    for (int c = WHITE; c <= BLACK; c++) {
+        know->pawns[c] = below->pawns[c];
+        know->knights[c] = below->knights[c];
+        know->bishops[c] = below->bishops[c];
+        know->rooks[c] = below->rooks[c];
+        know->queens[c] = below->queens[c];
+        know->pieces[c] = below->pieces[c];
+        if (know->material > ENDGAME_MATERIAL) know->king_threat[c] = below->king_threat[c];
+    }
+    return board.side == BLACK ? -last_score : last_score;
+}
+
 // The static score of `board` in centipawns from the side to move's view. Runs every term
 // over the whole board (no lazy exit) and leaves this ply's attack maps, piece counts and
 // the pawn-file summaries behind for the callers. Needs one king per colour and
 // know_stack[ply].material set for the position.
 int evaluate() {
+    if (null_move_evaluation) return evaluate_after_null_move();
     init_eval();
     pawns_eval();
     basic_eval();
@@ -349,17 +381,89 @@ int evaluate() {
         know->rooks[WHITE] + know->rooks[BLACK] == 0)
         score = 0;
 
+    last_score = score;
     return board.side == BLACK ? -score : score;
 }
 
-// The first pawn pass of one colour: values, counts, file summaries, attacks. Like the piece
-// pass it is written once per colour and sums into locals: every store into the byte-sized
-// attack map would otherwise force the accumulators back to memory.
+// ---- the pawn-structure table ----------------------------------------------------------------
+//
+// Everything the pawn terms compute from the pawns alone (the base and placement values, the
+// doubled and backward charges, the counts, pawn_file, backward_pawn and which pawns are
+// passed) is kept per pawn structure, so that a node whose pawns an earlier node already had
+// only marks the pawn attacks and values its passed pawns. The placement tables depend on the
+// kings' wings as well, so the entry holds that choice too. The key is the structure itself
+// (one bit per pawn and colour), compared exactly: a hit can never be another structure's
+// entry, so the evaluation is bit-identical with or without the table.
+// The passed pawns' values read the pieces and the kings, so they are computed at every node.
+// NOTE: measured on the signature at depth 6 (callgrind): 93 % of the probes hit, and the pawn
+// terms fell from 766 to 418 instructions an evaluation, 8 % of the whole search. 4,096
+// entries hit 95 % and saved only 0.3 % more, but pushed the resident memory of a search
+// past 8 MB (8.3 MB against 7.9 MB with 1,024).
+struct PawnEntry {
+    uint64_t pawns[2];          // the key: bit (rank * 8 + file) for every pawn of each colour
+    uint64_t passed[2];         // the passed pawns, same bit layout
+    int open[2], end[2];        // every pawn term but the passed pawns, per colour
+    int16 file[2][10];          // pawn_file
+    int16 rear[2][10];          // backward_pawn
+    uint8 count[2];             // pawns per colour
+    uint8 wings;                // WINGS_* of the placement tables; 0 for an empty slot
+};
+constexpr int WINGS_SAME = 1, WINGS_WHITE_QUEEN_SIDE = 2, WINGS_WHITE_KING_SIDE = 3;
+constexpr int PAWN_TABLE_BITS = 10;
+constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 1,024 entries, 136 KB
+static_assert(sizeof(PawnEntry) == 136, "an entry is 136 bytes");
+static_assert(sizeof(PawnEntry::file) == sizeof pawn_file &&
+                  sizeof(PawnEntry::rear) == sizeof backward_pawn,
+              "the entry holds the summaries whole");
+static PawnEntry pawn_table[PAWN_TABLE_SIZE];
+
+static constexpr int bit_index(int s) { return (s >> 4) * 8 + (s & 7); }  // 0x88 to 0..63
+static constexpr int square_of_bit(int i) { return (i >> 3) * 16 + (i & 7); }
+
+// The key bit of each 0x88 square (0 off the board): one load instead of the arithmetic, at
+// every pawn of every evaluation.
+static constexpr std::array<uint64_t, 128> build_square_bit() {
+    std::array<uint64_t, 128> t{};
+    for (int s = 0; s < 128; s++)
+        if (on_board(s)) t[s] = 1ull << bit_index(s);
+    return t;
+}
+constexpr std::array<uint64_t, 128> square_bit = build_square_bit();
+static_assert(square_bit[A1] == 1 && square_bit[H8] == 1ull << 63 && square_bit[I1] == 0,
+              "a1 is bit 0, h8 bit 63");
+
+static inline PawnEntry *pawn_slot(uint64_t white, uint64_t black, int wings) {
+    uint64_t h = white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full ^
+                 static_cast<uint64_t>(wings);
+    return &pawn_table[(h * 0xFF51AFD7ED558CCDull) >> (64 - PAWN_TABLE_BITS)];
+}
+
+void clear_pawn_table() {
+    for (PawnEntry &e : pawn_table) e = PawnEntry{};
+}
+
+// Marks one colour's pawn attacks and returns its pawns as a bit set. The attack map is clear
+// before the pawns are marked and a square takes at most two pawn attacks of one colour, so
+// the marks do not depend on the order of the list.
 template <int c>
-static void pawn_census(const SquareTable &open_tab) {
+static uint64_t pawn_attacks() {
     constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
     const PieceList *pl = board.plist;
     uint8 *map = attack_tab[c];
+    uint64_t set = 0;
+    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+        set |= square_bit[s];
+        mark(map, s + left, piece_attack[PAWN]);
+        mark(map, s + right, piece_attack[PAWN]);
+    }
+    return set;
+}
+
+// The first pawn pass of one colour, into the entry: values, count, file summaries (left in
+// pawn_file and backward_pawn, which init_eval cleared).
+template <int c>
+static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
+    const PieceList *pl = board.plist;
     int16 *files = pawn_file[c], *rear = backward_pawn[c];
     int open = 0, end = 0, count = 0;
     for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
@@ -369,20 +473,20 @@ static void pawn_census(const SquareTable &open_tab) {
         count++;
         files[f]++;
         if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int16>(r);
-        mark(map, s + left, piece_attack[PAWN]);
-        mark(map, s + right, piece_attack[PAWN]);
     }
-    valueOpen[c] += open;
-    valueEnd[c] += end;
-    know->pawns[c] = count;
+    e->open[c] = open;
+    e->end[c] = end;
+    e->count[c] = static_cast<uint8>(count);
 }
 
-// The second pawn pass of one colour: structure, once both colours' files are known.
+// The second pawn pass of one colour, into the entry: doubled and backward charges and the
+// set of passed pawns, once both colours' files are known.
 template <int c>
-static void pawn_structure() {
+static void pawn_structure(PawnEntry *e) {
     const PieceList *pl = board.plist;
     const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
     int open = 0, end = 0;
+    uint64_t passed_set = 0;
     for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
         int f = s & 7, r = s >> 4;
         if (files[f + 1] > 1) {  // doubled: every pawn on the file pays
@@ -399,14 +503,26 @@ static void pawn_structure() {
         // passed: no enemy pawn ahead of it on its own or a neighbouring file
         bool passed = c == WHITE ? enemy[f] <= r && enemy[f + 1] <= r && enemy[f + 2] <= r
                                  : enemy[f] >= r && enemy[f + 1] >= r && enemy[f + 2] >= r;
-        if (passed) {
-            int v = passed_pawn(c, s, r);
-            end += v;
-            open += v / 2;
-        }
+        if (passed) passed_set |= square_bit[s];
+    }
+    e->open[c] += open;
+    e->end[c] += end;
+    e->passed[c] = passed_set;
+}
+
+// Adds one colour's pawn terms from its entry, valuing the passed pawns on the board.
+template <int c>
+static void pawn_values(const PawnEntry *e) {
+    int open = e->open[c], end = e->end[c];
+    for (uint64_t set = e->passed[c]; set; set &= set - 1) {
+        int s = square_of_bit(__builtin_ctzll(set));
+        int v = passed_pawn(c, s, s >> 4);
+        end += v;
+        open += v / 2;
     }
     valueOpen[c] += open;
     valueEnd[c] += end;
+    know->pawns[c] = e->count[c];
 }
 
 // Pawn placement and structure: base values, the opening table chosen by the kings' wings,
@@ -414,18 +530,36 @@ static void pawn_structure() {
 // fills pawn_file and backward_pawn and marks the pawn attacks. Needs init_eval.
 void pawns_eval() {
     int wf = king_square(WHITE) & 7, bf = king_square(BLACK) & 7;
-    const SquareTable *open_tab[2] = { &pawn_tab, &pawn_tab };
-    if (wf >= F_FILE && bf <= D_FILE) {
-        open_tab[WHITE] = &queenstorm_tab;
-        open_tab[BLACK] = &kingstorm_tab;
-    } else if (wf <= D_FILE && bf >= F_FILE) {
-        open_tab[WHITE] = &kingstorm_tab;
-        open_tab[BLACK] = &queenstorm_tab;
+    int wings = WINGS_SAME;
+    if (wf >= F_FILE && bf <= D_FILE) wings = WINGS_WHITE_KING_SIDE;
+    else if (wf <= D_FILE && bf >= F_FILE) wings = WINGS_WHITE_QUEEN_SIDE;
+    const uint64_t white = pawn_attacks<WHITE>(), black = pawn_attacks<BLACK>();
+
+    PawnEntry *e = pawn_slot(white, black, wings);
+    if (e->wings == wings && e->pawns[WHITE] == white && e->pawns[BLACK] == black) {
+        std::memcpy(pawn_file, e->file, sizeof pawn_file);
+        std::memcpy(backward_pawn, e->rear, sizeof backward_pawn);
+    } else {
+        const SquareTable *open_tab[2] = { &pawn_tab, &pawn_tab };
+        if (wings == WINGS_WHITE_KING_SIDE) {
+            open_tab[WHITE] = &queenstorm_tab;
+            open_tab[BLACK] = &kingstorm_tab;
+        } else if (wings == WINGS_WHITE_QUEEN_SIDE) {
+            open_tab[WHITE] = &kingstorm_tab;
+            open_tab[BLACK] = &queenstorm_tab;
+        }
+        pawn_census<WHITE>(*open_tab[WHITE], e);
+        pawn_census<BLACK>(*open_tab[BLACK], e);
+        pawn_structure<WHITE>(e);
+        pawn_structure<BLACK>(e);
+        std::memcpy(e->file, pawn_file, sizeof pawn_file);
+        std::memcpy(e->rear, backward_pawn, sizeof backward_pawn);
+        e->pawns[WHITE] = white;
+        e->pawns[BLACK] = black;
+        e->wings = static_cast<uint8>(wings);
     }
-    pawn_census<WHITE>(*open_tab[WHITE]);
-    pawn_census<BLACK>(*open_tab[BLACK]);
-    pawn_structure<WHITE>();
-    pawn_structure<BLACK>();
+    pawn_values<WHITE>(e);
+    pawn_values<BLACK>(e);
 }
 
 // Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by

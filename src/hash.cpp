@@ -17,8 +17,13 @@ static int hash_gen;  // generation of the running search, 0..63
 // to the root of the probing search, so a stored mate means the same at every ply.
 constexpr int MATE_BOUND = 32468;
 
+// NOTE: the start-up table has a power-of-two size, and there the remainder is a mask; a
+// 64-bit division costs tens of cycles at every probe and store. Both give the same slot.
+// Measured: about 1 % more nodes per second on the benchmark at depth 9 (median of seven
+// alternating runs), within the noise of a shared machine.
 static HashEntry *slot() {
-    return &tt[board.hash % static_cast<uint64_t>(hash_entries)];
+    const uint64_t n = static_cast<uint64_t>(hash_entries);
+    return &tt[(n & (n - 1)) == 0 ? board.hash & (n - 1) : board.hash % n];
 }
 
 // Replaces the table by a cleared one of mb megabytes. The old table is released first, so a

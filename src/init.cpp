@@ -49,16 +49,19 @@ int init_board() {
     return 0;
 }
 
-// The start-up table: 4 MB, exactly 0x40000 slots of 16 bytes.
+// The start-up table: 4 MB, exactly 0x40000 slots of 16 bytes, all clear.
+// NOTE: taken from calloc rather than cleared by hand: a block this large comes straight from
+// the system as pages that read as zero until first written, so the start-up no longer
+// writes 4 MB (about a millisecond of page faults before "uciok") and the memory becomes
+// resident only as the search uses it.
 int init_hash() {
     constexpr size_t bytes = 0x400000;
-    tt = static_cast<HashEntry *>(std::malloc(bytes));
+    tt = static_cast<HashEntry *>(std::calloc(1, bytes));
     if (!tt) {
         std::printf("ERROR: Couldn't allocate memory for hash table\n");
         std::exit(1);
     }
     hash_entries = static_cast<int>(bytes / sizeof(HashEntry));
-    clear_hash();
     return 0;
 }
 

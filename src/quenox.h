@@ -223,13 +223,17 @@ extern const int promoted[9];                    // promotion nibble -> piece ty
 extern const int threattype[18];                 // attack_opportunity kind bit by code
 
 // Step tables; the piece tables end with 0, the pawn tables (captures first, push third) do not.
-extern const int knight_move_vec[9];
-extern const int king_move_vec[9];
-extern const int queen_move_vec[9];
-extern const int rook_move_vec[5];
-extern const int bishop_move_vec[5];
-extern const int whitepawn_move_vec[3];
-extern const int blackpawn_move_vec[3];
+// The generators write moves in the order of these entries, so the order is binding.
+// NOTE: defined here rather than in data.cpp so that every module sees the steps: a loop over
+// a known table unrolls into moves with the step as an immediate offset: 1.5 % fewer
+// instructions on the signature (callgrind, depth 6), a fifth fewer in make and unmake.
+inline constexpr int knight_move_vec[9] = { 14, 31, 33, 18, -14, -31, -33, -18, 0 };
+inline constexpr int king_move_vec[9] = { -1, 1, 16, -16, 15, 17, -15, -17, 0 };
+inline constexpr int queen_move_vec[9] = { -1, 1, 16, -16, 15, 17, -15, -17, 0 };
+inline constexpr int rook_move_vec[5] = { -1, 1, 16, -16, 0 };
+inline constexpr int bishop_move_vec[5] = { 15, 17, -15, -17, 0 };
+inline constexpr int whitepawn_move_vec[3] = { 15, 17, 16 };
+inline constexpr int blackpawn_move_vec[3] = { -17, -15, -16 };
 extern const int *const piece_vec_table[16];     // step table by piece code, or null
 extern const std::array<std::array<int, 128>, 2> pawn_rank;  // rank from the colour's first rank
 
@@ -293,6 +297,10 @@ int benchmark();
 // benchmark's iteration loop to `depth` plies with no clock bound, the table and the killers
 // carrying over; returns the sum of nodes. Deterministic in a fresh process.
 uint64_t signature_nodes(int depth);
+constexpr int SIGNATURE_POSITIONS = 10;          // the benchmark positions
+// The nodes of benchmark position k (0 .. 9) alone; calling it for k = 0, 1, ... 9 in a fresh
+// process is exactly signature_nodes.
+uint64_t signature_position_nodes(int k, int depth);
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
@@ -348,6 +356,9 @@ int in_check(int side);
 // in_check(board.xside) after a move made by a side that was not in check before it, at the
 // cost of one ray walk; the caller must know that precondition exactly.
 int exposes_own_king(int move);
+// The same answer asked before the move is made, for a move of board.side that neither moves
+// the king nor takes en passant, when its king is not attacked.
+int would_expose_own_king(int move);
 int isa_check(int move);
 int find_checks();                               // number of checkers; fills check_tab
 int hung_value(int side);                        // centipawns side has en prise
@@ -399,6 +410,14 @@ extern const int king_pawnshield_threat[9];      // by own pawns on a file (up t
 extern const int8 attack_pattern[32];            // threat by enemy kinds near the king
 extern const int development_penalty[12];        // by twice the undeveloped count
 int init_eval();
+// Set by the search between its null move and the reply's search: the first evaluation made
+// then is of the position evaluated just before the pass with the other side to move, whose
+// maps, counts and score (negated) it copies instead of recomputing. Cleared by that
+// evaluation and by the search when the reply returns.
+extern int null_move_evaluation;
+// Empties the pawn-structure table. Its entries are keyed by the exact pawn placement, so no
+// search needs this; a test does, to compare a first evaluation with a repeated one.
+void clear_pawn_table();
 int evaluate();                                  // centipawns, side to move's view
 void pawns_eval();
 int passed_pawn(int color, int s, int rank);

@@ -1,7 +1,8 @@
 // see.cpp -- static exchange evaluation: the table-driven quicksee that the move ordering
 // and the hanging-material measure use, and the board-walking see.
 //
-// Writes quicksee_tab (once, at start-up) and its own attacker lists atks and defs.
+// Writes quicksee_tab and recapture_gain (once, at start-up) and its own attacker lists atks
+// and defs.
 
 #include <array>
 #include <cassert>
@@ -53,10 +54,48 @@ int quickswap(int mine, int theirs, int v) {
     return r > 0 ? r : 0;
 }
 
+// quickswap(mine, theirs, v) is 0 without an attacker, v without a defender, and otherwise
+// v less what the other colour gains by recapturing the cheapest attacker, clamped at 0. That
+// recapture's gain does not depend on v, so it is worked out once per pair of attack sets
+// (its own recursion reaches pairs of smaller sets, which are memoised) and each row of the
+// table only subtracts it from its own victim's value.
+// NOTE: filling the table by calling quickswap for each of its 393,216 entries took 20
+// million instructions, three quarters of the engine's start-up; this takes 4.5 million
+// (callgrind), and the start-up to "uciok" fell from about 6.5 to about 2 ms with the
+// table's calloc (init.cpp).
+// By mine * 256 + theirs, for a mine with an attacker; -1 until known.
+static int8 recapture_gain[65536];
+
+static int recapture(int mine, int theirs) {
+    int8 &known = recapture_gain[mine * 256 + theirs];
+    if (known >= 0) return known;
+    int gain = 0;  // the other colour's, capturing the piece worth smallest_attacker[mine]
+    if (theirs & 7) {
+        const int rest = smallest_removed[mine], v = smallest_attacker[mine];
+        if ((rest & 7) == 0) gain = v;
+        else {
+            int r = v - recapture(theirs, rest);
+            gain = r > 0 ? r : 0;
+        }
+    }
+    known = static_cast<int8>(gain);
+    return gain;
+}
+
 int init_quicksee() {
-    for (int t = PAWN; t <= KING; t++)
-        for (int j = 0; j < 65536; j++)
-            quicksee_tab[t - 1][j] = static_cast<int8>(quickswap(j / 256, j % 256, see_value[t]));
+    for (int8 &g : recapture_gain) g = -1;
+    for (int mine = 0; mine < 256; mine++)
+        if (mine & 7)
+            for (int theirs = 0; theirs < 256; theirs++) recapture(mine, theirs);
+    for (int t = PAWN; t <= KING; t++) {
+        const int v = see_value[t];
+        int8 *row = quicksee_tab[t - 1];
+        for (int j = 0; j < 65536; j++) {
+            const int mine = j >> 8, theirs = j & 255;
+            int r = (theirs & 7) ? v - recapture_gain[j] : v;
+            row[j] = static_cast<int8>((mine & 7) == 0 || r < 0 ? 0 : r);
+        }
+    }
     return 0;
 }
 

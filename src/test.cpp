@@ -36,7 +36,7 @@ int perft(int depth) {
 
 // ---- benchmark ---------------------------------------------------------------------------
 
-constexpr int num_tests = 10;
+constexpr int num_tests = SIGNATURE_POSITIONS;
 static const char *const test_fen[num_tests] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqk1nr/pp4b1/2p1p1B1/3pP2p/3P4/8/PPP2PPP/RNBQK2R b KQkq - 0 8",
@@ -88,19 +88,23 @@ int benchmark() {
 
 // The benchmark's positions and iteration loop at a fixed depth and without a clock (the
 // lines root_search prints still go out): a fresh process always visits the same nodes, so
-// the total identifies the search tree.
-uint64_t signature_nodes(int depth) {
-    uint64_t total = 0;
+// the total identifies the search tree. One position at a time, so that the benchmark
+// program can time each; the table and the killers carry over from the previous call.
+uint64_t signature_position_nodes(int k, int depth) {
+    assert(k >= 0 && k < SIGNATURE_POSITIONS);
     depth_bound = 1;
-    for (int k = 0; k < num_tests; k++) {
-        set_position(test_fen[k]);
-        init_search();
-        for (int j = 1; j <= depth && !stop_search; j++) {
-            idepth = j;
-            root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
-        }
-        total += nodes;
+    set_position(test_fen[k]);
+    init_search();
+    for (int j = 1; j <= depth && !stop_search; j++) {
+        idepth = j;
+        root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
     }
     depth_bound = 0;
+    return nodes;
+}
+
+uint64_t signature_nodes(int depth) {
+    uint64_t total = 0;
+    for (int k = 0; k < SIGNATURE_POSITIONS; k++) total += signature_position_nodes(k, depth);
     return total;
 }

@@ -88,18 +88,28 @@ TEST(ExposesOwnKing, Cases) {
 }
 
 // Every pseudo-legal move of every position reached out of check, in trees full of pins,
-// castling, en passant and promotions, gets the full test's answer. Counts the moves the
-// two tests judged illegal, so that the walk is seen to have met some.
+// castling, en passant and promotions, gets the full test's answer, both from the shortcut
+// after the move and (for moves of pieces other than the king, en passant aside) from the
+// one asked before it. Counts the moves the full test judged illegal, so that the walk is
+// seen to have met some.
 struct ExposureCheck {
     int incheck[8];  // whether the node's side to move is in check, by depth to go
+    int before[8];   // the answer asked before the move, -1 where it may not be asked
     long illegal = 0, mismatches = 0;
 
     bool node(int depth) {
         incheck[depth] = in_check(board.side);
         return true;
     }
+    bool trying(int move, int depth) {
+        const int king = board.plist[LIST_HEAD | make_code(board.side, KING)].n;
+        const bool asked = !incheck[depth] && move_from(move) != king && !(move & EN_PASSANT);
+        before[depth] = asked ? would_expose_own_king(move) : -1;
+        return true;
+    }
     bool made(int move, bool legal, int depth) {
         if (!incheck[depth] && exposes_own_king(move) != !legal) mismatches++;
+        if (before[depth] >= 0 && before[depth] != !legal) mismatches++;
         illegal += !legal;
         return true;
     }

@@ -625,3 +625,127 @@ TEST(EvalSymmetry, PositionsFromWalksScoreAlike) {
     }
     EXPECT_GT(opening, 500);  // the opening terms were exercised
 }
+
+// ---- the pawn-structure table ----------------------------------------------------------------
+
+namespace {
+
+// Everything an evaluation leaves behind for its callers, besides its score.
+struct EvalResult {
+    int score;
+    int open[2], end[2];
+    int16 files[2][10], rear[2][10];
+    uint8 maps[2][128];
+    int pawns[2], pieces[2];
+};
+
+EvalResult evaluate_recorded(const char *fen, int material) {
+    set_up(fen, material);
+    EvalResult r{};
+    r.score = evaluate();
+    for (int c = WHITE; c <= BLACK; c++) {
+        r.open[c] = valueOpen[c];
+        r.end[c] = valueEnd[c];
+        std::memcpy(r.maps[c], attack_tab[c], sizeof r.maps[c]);
+        r.pawns[c] = know_stack[0].pawns[c];
+        r.pieces[c] = know_stack[0].pieces[c];
+    }
+    std::memcpy(r.files, pawn_file, sizeof r.files);
+    std::memcpy(r.rear, backward_pawn, sizeof r.rear);
+    return r;
+}
+
+void expect_same(const EvalResult &warm, const EvalResult &cold) {
+    EXPECT_EQ(warm.score, cold.score);
+    for (int c = WHITE; c <= BLACK; c++) {
+        EXPECT_EQ(warm.open[c], cold.open[c]) << "colour " << c;
+        EXPECT_EQ(warm.end[c], cold.end[c]) << "colour " << c;
+        EXPECT_EQ(warm.pawns[c], cold.pawns[c]) << "colour " << c;
+        EXPECT_EQ(warm.pieces[c], cold.pieces[c]) << "colour " << c;
+    }
+    EXPECT_EQ(std::memcmp(warm.files, cold.files, sizeof warm.files), 0) << "pawn_file";
+    EXPECT_EQ(std::memcmp(warm.rear, cold.rear, sizeof warm.rear), 0) << "backward_pawn";
+    EXPECT_EQ(std::memcmp(warm.maps, cold.maps, sizeof warm.maps), 0) << "attack maps";
+}
+
+}  // namespace
+
+// The table must never change an evaluation: each row is evaluated once from an empty table,
+// then again after every row has been evaluated, so that its structure's entry was made by
+// the rows before it. The first group shares one pawn structure and varies only what the
+// entry must not hold: the kings' wings (which choose the placement tables), the material
+// phase, and pieces blocking a passed pawn or standing behind it.
+TEST(EvalPawnTable, RepeatedEvaluationsMatchTheFirst) {
+    struct Row {
+        const char *what;
+        const char *fen;
+        int material;
+    };
+    static const Row rows[] = {
+        { "kings on the e-file, endgame", "4k3/p4p2/2p5/3p3P/4P3/1P6/P7/4K3 w - - 0 1",
+          OWN_MATERIAL },
+        { "same pawns, opening phase", "4k3/p4p2/2p5/3p3P/4P3/1P6/P7/4K3 w - - 0 1", 6000 },
+        { "white king side, black queen side", "1k6/p4p2/2p5/3p3P/4P3/1P6/P7/6K1 w - - 0 1",
+          6000 },
+        { "white queen side, black king side", "6k1/p4p2/2p5/3p3P/4P3/1P6/P7/2K5 w - - 0 1",
+          6000 },
+        { "rooks block and back the passed pawn",
+          "4k3/p4p2/2p4r/3p3P/4P3/1P6/P7/4K2R b - - 0 1", OWN_MATERIAL },
+        { "start position", START, OWN_MATERIAL },
+        { "Kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+          OWN_MATERIAL },
+        { "no pawns at all", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", OWN_MATERIAL },
+    };
+    constexpr int n = sizeof rows / sizeof rows[0];
+    EvalResult cold[n];
+    for (int i = 0; i < n; i++) {
+        clear_pawn_table();
+        cold[i] = evaluate_recorded(rows[i].fen, rows[i].material);
+    }
+    clear_pawn_table();
+    for (const Row &row : rows) evaluate_recorded(row.fen, row.material);
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(rows[i].what);
+        expect_same(evaluate_recorded(rows[i].fen, rows[i].material), cold[i]);
+    }
+}
+
+// The reply to a null move may copy the evaluation made just before the pass: what it leaves
+// must be what a fresh evaluation of the passed position leaves, score, maps and counts (the
+// king threats included, which only the opening phase writes).
+TEST(EvalNullMove, CopiedEvaluationMatchesAFreshOne) {
+    static const char *const fens[] = {
+        START,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
+        "4k3/8/8/8/8/8/8/R3K3 b - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        set_up(fen, OWN_MATERIAL);
+        for (int c = WHITE; c <= BLACK; c++) know_stack[1].king_threat[c] = -99;  // stale
+        make_null_move();
+        null_move_evaluation = 1;
+        int copied = evaluate();
+        EXPECT_EQ(null_move_evaluation, 0) << "the flag serves one evaluation";
+        uint8 maps[2][128];
+        std::memcpy(maps[WHITE], attack_tab[WHITE], 128);
+        std::memcpy(maps[BLACK], attack_tab[BLACK], 128);
+        const Knowledge copy = know_stack[1];
+        for (int c = WHITE; c <= BLACK; c++) know_stack[1].king_threat[c] = -99;
+        EXPECT_EQ(evaluate(), copied);
+        EXPECT_EQ(std::memcmp(maps[WHITE], attack_tab[WHITE], 128), 0) << "white map";
+        EXPECT_EQ(std::memcmp(maps[BLACK], attack_tab[BLACK], 128), 0) << "black map";
+        const Knowledge &fresh = know_stack[1];
+        for (int c = WHITE; c <= BLACK; c++) {
+            EXPECT_EQ(copy.pawns[c], fresh.pawns[c]);
+            EXPECT_EQ(copy.knights[c], fresh.knights[c]);
+            EXPECT_EQ(copy.bishops[c], fresh.bishops[c]);
+            EXPECT_EQ(copy.rooks[c], fresh.rooks[c]);
+            EXPECT_EQ(copy.queens[c], fresh.queens[c]);
+            EXPECT_EQ(copy.pieces[c], fresh.pieces[c]);
+            EXPECT_EQ(copy.king_threat[c], fresh.king_threat[c]);
+        }
+        unmake_null_move();
+    }
+}

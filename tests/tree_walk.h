@@ -38,9 +38,10 @@ inline constexpr PerftCase perft_cases[] = {
 // Walks the tree of legal moves depth plies deep from the current position, as a perft
 // does: at each node it generates every pseudo-legal move, makes each one, asks whether
 // the mover's king is attacked (the move is then illegal), goes deeper after the legal
-// ones and takes the move back. The visitor may have any of three hooks, each returning
+// ones and takes the move back. The visitor may have any of four hooks, each returning
 // false to end the walk at once (the position is still restored):
 //   bool node(int depth)                         on entering a node, depth plies still to go
+//   bool trying(int move, int depth)             before the move is made, depth of its node
 //   bool made(int move, bool legal, int depth)   with the move made, depth of its node
 //   bool taken_back(int move, int depth)         right after the move is taken back
 // Returns the number of legal paths of full length walked (the perft count when the walk
@@ -62,6 +63,11 @@ public:
         uint64_t leaves = 0;
         for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms && !ended; m++) {
             const int move = m->move;
+            if constexpr (requires { v.trying(move, depth); })
+                if (!v.trying(move, depth)) {
+                    ended = true;
+                    break;
+                }
             make_move(move);
             const bool legal = !in_check(board.xside);
             if constexpr (requires { v.made(move, legal, depth); })

@@ -1,0 +1,54 @@
+# speed.cmake -- the benchmark program, the profile-guided build and the microbenchmarks.
+#
+# QUENOX_PGO=generate builds every target instrumented, writing its profile into
+# QUENOX_PGO_DIR when run; QUENOX_PGO=use rebuilds them from that profile (`make profile-build`
+# does both, training on quenox_bench). QUENOX_MICROBENCH=ON adds quenox_microbench, the
+# Google Benchmark timings of the hot routines (`make microbench`).
+
+set(QUENOX_PGO "" CACHE STRING "Profile-guided build stage: generate, use or empty")
+set(QUENOX_PGO_DIR "${PROJECT_BINARY_DIR}/pgo-data" CACHE PATH "Where the profile is kept")
+option(QUENOX_MICROBENCH "Build the microbenchmarks (needs Google Benchmark)" OFF)
+
+# The benchmark program: the searches of the signature, timed per position.
+add_executable(quenox_bench tools/bench.cpp)
+target_compile_options(quenox_bench PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti)
+target_link_libraries(quenox_bench PRIVATE quenox_core)
+
+# The profile flags go on the engine's targets themselves: this file is included after the
+# library and the engine are defined, so directory-wide options would miss them.
+# g++ reads the profile files from the directory as they were written; clang++ writes raw
+# files there that `llvm-profdata merge` turns into default.profdata (make profile-build).
+# The training runs the benchmark program, whose main is not the engine's: clang would warn
+# that the engine's main does not match the profile's, so that and unprofiled code are
+# silenced.
+set(QUENOX_PGO_TARGETS quenox_core quenox quenox_bench)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(QUENOX_PGO_GENERATE -fprofile-generate=${QUENOX_PGO_DIR})
+  set(QUENOX_PGO_USE -fprofile-use=${QUENOX_PGO_DIR}/default.profdata
+                     -Wno-profile-instr-unprofiled -Wno-backend-plugin)
+else()
+  set(QUENOX_PGO_GENERATE -fprofile-generate=${QUENOX_PGO_DIR} -fprofile-update=single)
+  # Code the training never ran (the engine's main, the command loop) is optimised as in the
+  # plain build; gcc would warn about every object without profile data, so that is silenced.
+  set(QUENOX_PGO_USE -fprofile-use=${QUENOX_PGO_DIR} -fprofile-partial-training
+                     -Wno-missing-profile)
+endif()
+if(QUENOX_PGO STREQUAL "generate")
+  foreach(t ${QUENOX_PGO_TARGETS})
+    target_compile_options(${t} PRIVATE ${QUENOX_PGO_GENERATE})
+    target_link_options(${t} PRIVATE ${QUENOX_PGO_GENERATE})
+  endforeach()
+elseif(QUENOX_PGO STREQUAL "use")
+  foreach(t ${QUENOX_PGO_TARGETS})
+    target_compile_options(${t} PRIVATE ${QUENOX_PGO_USE})
+  endforeach()
+elseif(NOT QUENOX_PGO STREQUAL "")
+  message(FATAL_ERROR "QUENOX_PGO must be generate, use or empty, not '${QUENOX_PGO}'")
+endif()
+
+if(QUENOX_MICROBENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(quenox_microbench tools/microbench.cpp)
+  target_compile_options(quenox_microbench PRIVATE ${QUENOX_WARNINGS})
+  target_link_libraries(quenox_microbench PRIVATE quenox_core benchmark::benchmark)
+endif()

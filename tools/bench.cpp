@@ -1,0 +1,69 @@
+// bench.cpp -- the benchmark program: searches the ten benchmark positions in order to a
+// fixed depth in a fresh engine with the start-up 4 MB table (exactly the searches of the
+// search signature) and prints, per position, the nodes, the milliseconds and the nodes per
+// second, then the total (the signature) and the overall speed.
+//
+// Usage: quenox_bench [depth]   (default BENCH_DEPTH plies)
+// Output, one line per position and then two lines that scripts read:
+//   Bench: <total nodes>
+//   Nodes/second: <nodes per second over all ten searches>
+// The engine's own reports are discarded. The search polls standard input for "stop" and
+// "quit", and a closed input would end it, so the run reads from a pipe that stays silent.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+
+#include "quenox.h"
+
+constexpr int BENCH_DEPTH = 10;  // about 13 seconds in all in a release build
+
+// Nodes per second from a count and a duration in microseconds; 0 for no time at all.
+static uint64_t per_second(uint64_t count, uint64_t micros) {
+    return micros ? count * 1000000 / micros : 0;
+}
+
+int main(int argc, char **argv) {
+    int depth = argc > 1 ? std::atoi(argv[1]) : BENCH_DEPTH;
+    if (argc > 2 || depth < 1 || depth > MAX_SEARCH_PLY) {
+        std::fprintf(stderr, "usage: quenox_bench [depth]   (depth 1 to %d, default %d)\n",
+                     MAX_SEARCH_PLY, BENCH_DEPTH);
+        return 2;
+    }
+    int silent[2];
+    if (pipe(silent) != 0 || dup2(silent[0], STDIN_FILENO) < 0) return 2;
+    std::fflush(stdout);
+    int out_fd = dup(STDOUT_FILENO);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (out_fd < 0 || null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) return 2;
+    FILE *out = fdopen(out_fd, "w");
+    if (!out) return 2;
+
+    init_quenox();
+    std::fprintf(out, "depth %d\n", depth);
+    std::fprintf(out, "%-4s %12s %9s %12s\n", "pos", "nodes", "ms", "nodes/s");
+    std::fflush(out);
+    uint64_t total = 0, total_us = 0;
+    for (int k = 0; k < SIGNATURE_POSITIONS; k++) {
+        auto start = std::chrono::steady_clock::now();
+        uint64_t n = signature_position_nodes(k, depth);
+        auto stop = std::chrono::steady_clock::now();
+        uint64_t us = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(stop - start).count());
+        total += n;
+        total_us += us;
+        std::fprintf(out, "%-4d %12" PRIu64 " %9" PRIu64 " %12" PRIu64 "\n", k + 1, n, us / 1000,
+                     per_second(n, us));
+        std::fflush(out);
+    }
+    std::fprintf(out, "Time (ms): %" PRIu64 "\n", total_us / 1000);
+    std::fprintf(out, "Bench: %" PRIu64 "\n", total);
+    std::fprintf(out, "Nodes/second: %" PRIu64 "\n", per_second(total, total_us));
+    std::fclose(out);
+    return 0;
+}
