@@ -51,3 +51,16 @@ debug:
 
 clean:
 	rm -rf build build-test build-sanitize build-debug
+
+# The soak: GAMES complete games of the release engine against itself at a fast clock,
+# PARALLEL at once (each game runs two engine processes), from seeded random openings;
+# every reply is checked and any failure makes the run fail (see tools/soak.cpp).
+GAMES ?= 100
+PARALLEL ?= $(JOBS)
+SEED ?= 1
+
+.PHONY: soak
+soak:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target quenox_soak
+	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
