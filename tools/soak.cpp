@@ -781,11 +781,12 @@ static Settings read_settings(int argc, char **argv) {
         else if (read_option(argc, argv, i, "--ply-cap", 1, DEFAULT_PLY_CAP, v)) set.ply_cap = static_cast<int>(v);
         else if (!std::strcmp(argv[i], "--engine") && i + 1 < argc) set.engine = argv[++i];
         else {
-            std::fprintf(stderr,
+            const bool asked = !std::strcmp(argv[i], "--help");
+            std::fprintf(asked ? stdout : stderr,
                          "usage: %s [--games N] [--jobs J] [--seed S] [--engine PATH] [--base MS]\n"
                          "       [--inc MS] [--margin MS] [--hang MS] [--ply-cap N]\n",
                          argv[0]);
-            std::exit(2);
+            std::exit(asked ? 0 : 2);
         }
     }
     set.jobs = std::min(set.jobs, set.games);
@@ -844,7 +845,12 @@ int main(int argc, char **argv) {
             pending[i].append(chunk, static_cast<size_t>(n));
             for (size_t nl; (nl = pending[i].find('\n')) != std::string::npos;) {
                 GameReport r;
-                if (decode(pending[i].substr(0, nl), r)) add_report(sum, r);
+                if (decode(pending[i].substr(0, nl), r)) {
+                    add_report(sum, r);
+                    if (r.number < 0 || r.reason >= FIRST_FAILURE)  // at once, not only at the end
+                        std::fprintf(stderr, "soak: failure in game %d: %s\n", r.number,
+                                     r.failure.c_str());
+                }
                 pending[i].erase(0, nl + 1);
                 if (r.number >= 0 && sum.games % 100 == 0)
                     std::fprintf(stderr, "soak: %d of %d games, %zu failures, %lld s\n", sum.games,
