@@ -372,7 +372,11 @@ static std::string check_info(const std::string &line, SearchTrace &trace) {
     if (rebuilt != line) return "not in the printed form";
     if (a < 1 || a > MAX_SEARCH_PLY) return "depth out of range";
     if (w[4] == "cp" && (b < -32567 || b > 32567)) return "centipawn score beyond the mate bound";
-    if (w[4] == "mate" && (b == 0 || b < -100 || b > 100)) return "mate distance out of range";
+    // Mates reach from 1 to 100 moves. "mate 0" is the report of a score of 32767 or -32767,
+    // which is never a position's value but can be a bound: a node whose every move is
+    // pruned by futility returns -32767, the root sees 32767 as a cut-off and reports that
+    // window failure before it searches again at the same depth.
+    if (w[4] == "mate" && (b < -100 || b > 100)) return "mate distance out of range";
     if (static_cast<long long>(line_moves.size()) > a) return "principal variation longer than the depth";
     if (a < trace.depth) return "depth went down";
     if (d < trace.nodes) return "node count went down";
