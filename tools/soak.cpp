@@ -60,6 +60,8 @@ constexpr int DEFAULT_PLY_CAP = 500;
 constexpr int LONGEST_MOVE_TEXT = 6;
 static_assert(24 + DEFAULT_PLY_CAP * LONGEST_MOVE_TEXT < INPUT_SIZE,
               "a game's position line fits the engine's input line");
+static_assert(DEFAULT_PLY_CAP < MAX_GAME_PLY - SEARCH_HIST_ROOM,
+              "a game stays within the engine's game history (1983 moves)");
 
 struct Settings {
     int games = 100;
