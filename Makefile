@@ -163,3 +163,16 @@ profile-build:
 	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=use
 	cmake --build build-pgo -j $(JOBS) --clean-first
 	./build-pgo/quenox_bench $(PGO_TRAIN_DEPTH)
+
+# The soak: GAMES complete games of the release engine against itself at a fast clock,
+# PARALLEL at once (each game runs two engine processes), from seeded random openings;
+# every reply is checked and any failure makes the run fail (see tools/soak.cpp).
+GAMES ?= 100
+PARALLEL ?= $(JOBS)
+SEED ?= 1
+
+.PHONY: soak
+soak:
+	cmake -S . -B build $(RELEASE_FLAGS)
+	cmake --build build -j $(JOBS) --target quenox_soak
+	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)

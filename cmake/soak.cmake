@@ -1,0 +1,8 @@
+# The soak program: many fast games of the engine against itself through the UCI dialogue,
+# every reply judged by the engine's own generator linked in. A tool, not a test: it is
+# built with the engine (so it keeps compiling) but run only by `make soak`.
+add_executable(quenox_soak tools/soak.cpp)
+target_compile_options(quenox_soak PRIVATE ${QUENOX_WARNINGS})
+target_link_libraries(quenox_soak PRIVATE quenox_core)
+target_compile_definitions(quenox_soak PRIVATE QUENOX_BINARY="$<TARGET_FILE:quenox>")
+add_dependencies(quenox_soak quenox)
