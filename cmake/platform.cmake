@@ -14,9 +14,9 @@ if(MINGW)
   # linked in, rather than DLLs a GUI user would have to find. Without the link time in its
   # header the same sources give the same file, so two builds can be compared.
   target_link_options(quenox_core INTERFACE -static -Wl,--no-insert-timestamp)
-  # The fingerprint tool silences standard input with POSIX pipes; the fingerprint is taken
+  # The benchmark program silences standard input with POSIX pipes; the fingerprint is taken
   # on the development system, so a Windows build leaves it out of the default build.
-  set_target_properties(quenox_signature PROPERTIES EXCLUDE_FROM_ALL ON)
+  set_target_properties(quenox_bench PROPERTIES EXCLUDE_FROM_ALL ON)
   # A test tool: gives the engine a Windows pipe as its input (see the file for why).
   add_executable(quenox_pipe_relay EXCLUDE_FROM_ALL tools/pipe_relay.cpp)
   target_compile_options(quenox_pipe_relay PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti)

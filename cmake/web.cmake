@@ -9,5 +9,5 @@ target_link_options(quenox PRIVATE
   -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1
   # "quit" and the end of input call exit(), which must reach the worker's onExit.
   -sEXIT_RUNTIME=1)
-# The fingerprint tool silences standard input with POSIX pipes, which a worker has not.
-set_target_properties(quenox_signature PROPERTIES EXCLUDE_FROM_ALL ON)
+# The benchmark program silences standard input with POSIX pipes, which a worker has not.
+set_target_properties(quenox_bench PROPERTIES EXCLUDE_FROM_ALL ON)
