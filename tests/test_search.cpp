@@ -36,7 +36,7 @@ TEST_F(Searching, QuiescenceStandsPatAndResolvesChecks) {
         bool relative;  // the window is given relative to the static score
         int alpha, beta;
         Expect expect;
-        int fixed;
+        int fixed = 0;  // the expected score when expect is FIXED
     };
     const Case cases[] = {
         // white in check by the rook on e2, but far ahead: the static score already reaches
