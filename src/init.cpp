@@ -55,7 +55,7 @@ int init_hash() {
     tt = static_cast<HashEntry *>(std::malloc(bytes));
     if (!tt) {
         std::printf("ERROR: Couldn't allocate memory for hash table\n");
-        std::exit(1);
+        end_process(1);
     }
     hash_entries = static_cast<int>(bytes / sizeof(HashEntry));
     clear_hash();

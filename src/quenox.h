@@ -268,6 +268,10 @@ int stop_think();                                // read one line during a searc
 
 // io.cpp -- line reader, input polling, printouts
 int readline(char *s, int size, FILE *fp);       // characters stored; exits(1) at end of input
+// Ends the process with `status`: after "quit", at the end of input, when the table cannot be
+// allocated. A fuzzing build (QUENOX_FUZZ) leaves it to the harness, which goes back to its
+// next input instead, so that those paths can be fuzzed like any other.
+[[noreturn]] void end_process(int status);
 int is_input();                                  // non-zero when input waits (or input closed)
 int show_board();
 int show_lists();
@@ -429,6 +433,11 @@ int root_search(int depth, int alpha, int beta);
 // "quit") alone: a "go depth N" without a clock for the side to move, or a fixed-depth
 // signature run. Set by the callers of think; read by checkup.
 extern int depth_bound;
+#ifdef QUENOX_FUZZ
+// A fuzzing build stops every search at its first periodic check, and perft once it has
+// counted as many nodes, so that one input runs in milliseconds whatever it asks for.
+constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
+#endif
 int init_search();
 int think();
 int checkup();

@@ -95,6 +95,9 @@ int checkup() {
     if (is_input() && stop_think()) stop_search = 1;
     if (!(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) && !depth_bound && t >= stop_time)
         stop_search = 1;
+#ifdef QUENOX_FUZZ
+    if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
+#endif
     if (last_time + UPDATE_INTERVAL < t) {
         last_time = t;
         show_update();
