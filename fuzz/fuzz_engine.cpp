@@ -116,6 +116,11 @@ void check_engine(const char *context) {
     if (ply < 0 || ply > MAX_PLY - 2) fuzz_failure("ply is out of range", context);
     if (board.gameply < 0 || board.gameply >= MAX_GAME_PLY) fuzz_failure("gameply is out of range", context);
     if (in_check(board.xside)) fuzz_failure("the side not to move is in check", context);
+    // the newest move of the game: repetition detection reads its key, "undo" its record
+    if (board.gameply > 0 && move_hist[board.gameply].hash_key != board.hash)
+        fuzz_failure("the game history disagrees with the position", context);
+    if (board.gameply > 0 && ply > 0 && know_stack[ply - 1].move != move_hist[board.gameply].move)
+        fuzz_failure("the undo record is not the newest move's", context);
 }
 
 size_t copy_line(char *text, size_t size, const uint8_t *data, size_t length) {

@@ -32,7 +32,8 @@ void silent_input();
 [[noreturn]] void fuzz_failure(const char *what, const char *context);
 // Aborts with a report naming `context` when the position is corrupt or the state around it
 // is out of range: the lists, squares and key disagree, ply or gameply leave their tables,
-// or the side not to move is in check (its king could be taken).
+// the side not to move is in check (its king could be taken), or the newest entry of the
+// game history does not match the position and the undo record below ply.
 void check_engine(const char *context);
 
 // Copies at most size - 1 bytes of data up to its first NUL or newline into text, as the
