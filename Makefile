@@ -60,7 +60,7 @@ debug:
 	cmake --build build-debug -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-sanitize build-debug build-micro build-pgo build-web build-windows build-windows-plain
+	rm -rf build build-test build-sanitize build-debug build-clang build-fuzz build-micro build-pgo build-web build-windows build-windows-plain
 
 # The Debian package build/quenox_<version>_<arch>.deb (cmake/package.cmake): the engine in
 # /usr/games, its manual page and the README.
@@ -176,3 +176,36 @@ soak:
 	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS) --target quenox_soak
 	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
+
+# ---- clang and fuzzing ---------------------------------------------------------------------
+# `make test-clang` builds and runs the suite with clang into build-clang; `make fuzz` builds
+# the libFuzzer targets (fuzz/) into build-fuzz and runs each for FUZZ_SECONDS seconds.
+CLANG_CXX ?= clang++-14
+FUZZ_SECONDS ?= 30
+CMAKE_FUZZ_FLAGS ?=
+
+.PHONY: test-clang fuzz check-clang
+
+check-clang:
+	@if ! command -v $(CLANG_CXX) >/dev/null || \
+	    ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "clang 14 or its libFuzzer runtime is missing: installing clang-14 libclang-rt-14-dev"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y clang-14 libclang-rt-14-dev; \
+	  else \
+	    echo "clang 14 is missing: install it with 'sudo apt-get install clang-14 libclang-rt-14-dev'"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+test-clang: check-gtest check-clang
+	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON $(CMAKE_TEST_FLAGS)
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS)
+
+fuzz: check-clang
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUENOX_ASSERTS=ON -DQUENOX_FUZZ=ON $(CMAKE_FUZZ_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run build-fuzz $(FUZZ_SECONDS)

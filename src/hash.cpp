@@ -34,7 +34,7 @@ int set_hash_size(int mb) {
     tt = static_cast<HashEntry *>(std::malloc(bytes));
     if (!tt) {
         std::printf("ERROR: Couldn't allocate memory for hash table\n");
-        std::exit(1);
+        end_process(1);
     }
     hash_entries = static_cast<int>(bytes / sizeof(HashEntry)) - 2;
     clear_hash();

@@ -59,7 +59,7 @@ int init_hash() {
     tt = static_cast<HashEntry *>(std::calloc(1, bytes));
     if (!tt) {
         std::printf("ERROR: Couldn't allocate memory for hash table\n");
-        std::exit(1);
+        end_process(1);
     }
     hash_entries = static_cast<int>(bytes / sizeof(HashEntry));
     return 0;

@@ -18,12 +18,18 @@ static int in_pos, in_len;
 static int next_byte() {
     if (in_pos == in_len) {
         int n = read_stdin(in_buf, sizeof in_buf);
-        if (n <= 0) std::exit(1);
+        if (n <= 0) end_process(1);
         in_pos = 0;
         in_len = n;
     }
     return static_cast<unsigned char>(in_buf[in_pos++]);
 }
+
+#ifndef QUENOX_FUZZ
+void end_process(int status) {
+    std::exit(status);
+}
+#endif
 
 // Reads one line into s (at most size - 1 characters kept, the tail of a longer line read
 // and dropped), without its newline; a carriage return is kept like any other character.

@@ -272,6 +272,10 @@ int stop_think();                                // read one line during a searc
 
 // io.cpp -- line reader, input polling, printouts
 int readline(char *s, int size, FILE *fp);       // characters stored; exits(1) at end of input
+// Ends the process with `status`: after "quit", at the end of input, when the table cannot be
+// allocated. A fuzzing build (QUENOX_FUZZ) leaves it to the harness, which goes back to its
+// next input instead, so that those paths can be fuzzed like any other.
+[[noreturn]] void end_process(int status);
 int is_input();                                  // non-zero when input waits (or input closed)
 int show_board();
 int show_lists();
@@ -460,6 +464,11 @@ extern int depth_bound;
 // on the first multiple of 8,192 at or above N, at most 8,191 nodes past it. Set by "go"
 // (and cleared once its search is over); read by checkup.
 extern uint64_t node_limit;
+#ifdef QUENOX_FUZZ
+// A fuzzing build stops every search at its first periodic check, and perft once it has
+// counted as many nodes, so that one input runs in milliseconds whatever it asks for.
+constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
+#endif
 int init_search();
 int think();
 int checkup();

@@ -17,6 +17,9 @@
 // records and move_hist. Leaves the position as it found it.
 int perft(int depth) {
     if (depth == 0) return 0;
+#ifdef QUENOX_FUZZ
+    if (nodes >= FUZZ_NODE_LIMIT) return 0;
+#endif
     assert(ply + depth <= MAX_PLY - 1);
     evaluate();  // the evasion generator reads the attack maps
     const int incheck = in_check(board.side);

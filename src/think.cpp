@@ -100,6 +100,9 @@ int checkup() {
     // Checking here rather than at every node keeps the hot path as it is; the price is
     // the overshoot of up to one poll interval that node_limit's contract states.
     if (node_limit && nodes >= node_limit) stop_search = 1;
+#ifdef QUENOX_FUZZ
+    if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
+#endif
     if (last_time + UPDATE_INTERVAL < t) {
         last_time = t;
         show_update();

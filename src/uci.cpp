@@ -445,7 +445,7 @@ int stop_think() {
     }
     if (strncasecmp(inputline, "quit", 4) == 0) {
         std::printf("Quitting during think, bye\n");
-        std::exit(0);
+        end_process(0);
     }
     std::printf("Unexpected command: %s\n", inputline);
     return 0;
@@ -515,7 +515,7 @@ int uci_command(char *line) {
     else if (!strcasecmp(word, "ponderhit")) cmd_ponderhit(rest);
     else if (!strcasecmp(word, "quit")) {
         std::printf("Bye\n");
-        std::exit(0);
+        end_process(0);
     }
     else if (!strcasecmp(word, "board")) show_board();
     else if (!strcasecmp(word, "lists")) show_lists();

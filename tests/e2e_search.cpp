@@ -89,9 +89,10 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
         Lines legal = legal_moves(fen, moves);
         EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end())
             << "illegal best move " << r.best;
-        if (!r.ponder.empty())
+        if (!r.ponder.empty()) {
             EXPECT_TRUE(is_legal_line(fen, moves, { r.best, r.ponder }))
                 << "illegal ponder move " << r.ponder;
+        }
     }
     return r;
 }

@@ -41,7 +41,9 @@ void expect_table(const SquareTable &t, const int (&diag)[8], const int (&anti)[
         EXPECT_EQ(t[BLACK][a1h8], anti[i]) << "black, file " << i << ", rank " << i + 1;
     }
     for (int s = 0; s < 128; s++)
-        if (s & 0x88) EXPECT_TRUE(t[WHITE][s] == 0 && t[BLACK][s] == 0) << "off board " << s;
+        if (s & 0x88) {
+            EXPECT_TRUE(t[WHITE][s] == 0 && t[BLACK][s] == 0) << "off board " << s;
+        }
 }
 
 }  // namespace
@@ -554,7 +556,9 @@ TEST(EvalSymmetry, ColourFlippedPositionsScoreAlike) {
         EXPECT_EQ(end[BLACK], valueEnd[WHITE]);
         EXPECT_EQ(open[WHITE], valueOpen[BLACK] + white_b1);
         EXPECT_EQ(open[BLACK], valueOpen[WHITE] - black_b8);
-        if (!white_b1 && !black_b8) EXPECT_EQ(score, mirrored_score);
+        if (!white_b1 && !black_b8) {
+            EXPECT_EQ(score, mirrored_score);
+        }
         for (int s = 0; s < 128; s++) {
             if (s & 0x88) continue;
             EXPECT_EQ(maps[WHITE][s], attack_tab[BLACK][s ^ 0x70]) << "square " << s;
@@ -621,7 +625,9 @@ TEST(EvalSymmetry, PositionsFromWalksScoreAlike) {
         int exempt = king_square(WHITE) == B1 || king_square(BLACK) == B8;
         std::string mirrored = mirror_fen(fen);
         set_up(mirrored.c_str(), OWN_MATERIAL);
-        if (!exempt) EXPECT_EQ(score, evaluate()) << mirrored;
+        if (!exempt) {
+            EXPECT_EQ(score, evaluate()) << mirrored;
+        }
     }
     EXPECT_GT(opening, 500);  // the opening terms were exercised
 }

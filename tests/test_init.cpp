@@ -4,7 +4,9 @@
 TEST(InitBoard, GuardCellsAndEmptyLists) {
     init_board();
     for (int s = 0; s < 128; s++)
-        if (!(s & 0x88)) EXPECT_EQ(board.square[s], EMPTY) << s;
+        if (!(s & 0x88)) {
+            EXPECT_EQ(board.square[s], EMPTY) << s;
+        }
     for (int s : { -64, -1, 8, 15, 120, 127, 128, 191 }) EXPECT_EQ(board.square[s], OFFBOARD) << s;
     for (int code = 0; code < 16; code++)
         EXPECT_EQ(board.plist[LIST_HEAD | code].n, LIST_END) << code;

@@ -19,8 +19,6 @@ protected:
     }
 };
 
-int king_in_check() { return in_check(board.side); }
-
 // The slot of the position reached by passing: the key differs by the side-to-move key only.
 const HashEntry &null_child_slot() {
     HashKey key = board.hash ^ zobrist_side[0];
@@ -37,7 +35,7 @@ TEST_F(Searching, QuiescenceStandsPatAndResolvesChecks) {
         bool relative;  // the window is given relative to the static score
         int alpha, beta;
         Expect expect;
-        int fixed;
+        int fixed = 0;  // the expected score when expect is FIXED
     };
     const Case cases[] = {
         // white in check by the rook on e2, but far ahead: the static score already reaches
