@@ -49,9 +49,16 @@ int8 quicksee_tab[6][65536];
 constexpr char piece_symbol[16] = { 0, 'P', 'N', 'B', 'R', 'Q', 'K', 0,
                                     0, 'p', 'n', 'b', 'r', 'q', 'k', 0 };
 
-constexpr int piece_value[18] = { 0, 100, 330, 330, 530, 1050, 10000, 0,
-                                  0, 100, 330, 330, 530, 1050, 10000, 0,
-                                  0, 0 };
+constexpr int piece_value[18] = {
+    0, PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE, KING_VALUE, 0,
+    0, PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE, KING_VALUE, 0,
+    0, 0 };
+static_assert(piece_value[make_code(WHITE, PAWN)] == 100 &&
+                  piece_value[make_code(BLACK, QUEEN)] == 1050,
+              "the piece values");
+static_assert(16 * PAWN_VALUE + 4 * (KNIGHT_VALUE + BISHOP_VALUE + ROOK_VALUE) + 2 * QUEEN_VALUE ==
+                  START_MATERIAL,
+              "the start position's material");
 static_assert(piece_value[EMPTY] == 0 && piece_value[make_code(BLACK, KING)] == 10000,
               "an empty square is worth nothing");
 

@@ -247,10 +247,8 @@ static int king_threat[2];  // threat counts of the latest evaluation above 2730
 static int last_score;      // White's view of the latest evaluation's score
 int null_move_evaluation;
 
-// Material total at or below which only the endgame score counts and the opening-only terms
-// (king safety, development) are skipped; 8460 is the full set of 32 pieces.
-constexpr int ENDGAME_MATERIAL = 2730;
-constexpr int START_MATERIAL = 8460;
+// ENDGAME_MATERIAL and START_MATERIAL (quenox.h) set the blend of the two phases: at or below
+// the first only the endgame score counts and the opening-only terms are skipped.
 
 // ---- helpers --------------------------------------------------------------------------------
 

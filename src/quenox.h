@@ -32,6 +32,9 @@ constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 constexpr int WHITE = 0, BLACK = 1;
 constexpr int PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6;
 constexpr int EMPTY = 16, OFFBOARD = 32;  // square contents that are not pieces
+// Centipawn values by type, the one source of piece_value and of the evaluation's material.
+constexpr int PAWN_VALUE = 100, KNIGHT_VALUE = 330, BISHOP_VALUE = 330, ROOK_VALUE = 530,
+              QUEEN_VALUE = 1050, KING_VALUE = 10000;
 
 constexpr int make_code(int colour, int type) { return colour * 8 + type; }
 static_assert((make_code(BLACK, KING) >> 3) == BLACK, "colour is code >> 3");
@@ -97,7 +100,12 @@ constexpr int SEARCH_INFINITE = 1, SEARCH_PONDER = 2;
 // ---- depth and score units --------------------------------------------------------------
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
-constexpr int MATE_REPORT = 32567;  // |score| above it is reported as a mate
+// Material (piece_value of all pieces but the kings, both colours): the full set of 32 pieces,
+// and the total at or below which only the endgame score counts, the opening-only terms are
+// skipped, the futility margins are the endgame's and a capture may earn the simplification
+// extension.
+constexpr int START_MATERIAL = 8460;
+constexpr int ENDGAME_MATERIAL = 2730;
 
 // ---- capacities ----------------------------------------------------------------------------
 constexpr int MAX_PLY = 60;            // know_stack, pv, allattack_tab; generation up to ply 58
@@ -112,6 +120,32 @@ constexpr int MAX_POSITION_MOVES = 62 * 27 + 10;
 // the engine accepts can make a generator run past its end at any depth.
 constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_POSITION_MOVES;
 constexpr int INPUT_SIZE = 4096;       // inputline; 4095 characters are kept
+
+// ---- mate scores ---------------------------------------------------------------------------
+// A mate found at ply q scores INF_SCORE - q (negated for the mated side), and no search
+// reaches ply MAX_PLY, so a mate lies within MAX_PLY of the window's bound and every other
+// score far below it. The mate bounds of the report, the ordering and the table are set in
+// round steps below INF_SCORE, each with room for every mate the search can find.
+constexpr int MATE_REPORT = INF_SCORE - 200;  // |score| above it is reported as a mate
+static_assert(MATE_REPORT == 32567, "a score beyond +-32567 is reported as a mate");
+static_assert(INF_SCORE - MAX_PLY > MATE_REPORT, "every mate of the search is reported");
+// A null-move result below it: the side that passed is mated, so its moves are extended.
+constexpr int MATE_THREAT_BOUND = -MATE_REPORT;
+static_assert(MATE_THREAT_BOUND == -32567, "the mate-threat bound");
+// A cut-off above it makes the move the ply's mate killer: a mate within 100 plies.
+constexpr int MATE_KILLER_BOUND = INF_SCORE - 100;
+static_assert(MATE_KILLER_BOUND == 32667, "the mate-killer bound");
+static_assert(INF_SCORE - MAX_PLY > MATE_KILLER_BOUND, "every mate of the search is a killer's");
+// The table moves a stored score at or beyond it by the ply (hash.cpp). Its margin below the
+// report bound takes a mate moved by a full MAX_PLY of distance: it stays a mate to the table.
+constexpr int MATE_TABLE_BOUND = MATE_REPORT - 99;
+static_assert(MATE_TABLE_BOUND == 32468, "the table's mate bound");
+static_assert(INF_SCORE - 2 * MAX_PLY >= MATE_TABLE_BOUND, "a stored mate reads back as one");
+// The moves to the mate of a mate score of magnitude mag: a mate at ply q is q half-moves
+// away, and the mating side's last move is its (q + 1) / 2-th.
+constexpr int mate_in_moves(int mag) { return (INF_SCORE + 1 - mag) / 2; }
+static_assert(mate_in_moves(INF_SCORE - 1) == 1 && mate_in_moves(MATE_REPORT + 1) == 100,
+              "mate at ply 1 is mate in 1; the first reported mate is in 100");
 
 // ---- records -------------------------------------------------------------------------------
 struct PieceList {
