@@ -20,11 +20,11 @@ int color_attacks_square(int color, int sq) {
     const PieceList *pl = board.plist;
     const int base = color * 8;
 
-    // knights: the difference of a knight step carries the knight bit alone
+    // knights: the difference of a knight step carries the knight's reach bit alone
     for (int from = pl[LIST_HEAD | (base + KNIGHT)].n; from < LIST_END; from = pl[from].n)
-        if (attack_opportunity[from - sq].type == 4) return 1;
+        if (attack_opportunity[from - sq].type == REACH_KNIGHT) return 1;
 
-    // sliders: bishop bit 8, rook bit 16, queen bit 32; the vector leads from sq to the piece
+    // sliders, by their reach bits; the vector leads from sq to the piece
     for (int type = BISHOP; type <= QUEEN; type++) {
         const int code = base + type;
         const int bit = threattype[code];
@@ -68,14 +68,14 @@ int exposes_own_king(int move) {
     const int k = board.plist[LIST_HEAD | (us * 8 + KING)].n;
     if (k == move_to(move) || (move & EN_PASSANT)) return in_check(us);
     const Attack a = attack_opportunity[k - move_from(move)];  // vector leads from k to f
-    if (!(a.type & (8 | 16))) return 0;                         // f is on no line with k
+    if (!(a.type & REACH_LINE)) return 0;                         // f is on no line with k
     const uint8 *square = board.square;
     int i = k + a.vector;
     while (square[i] == EMPTY) i += a.vector;
     // the line's slider bits (bishop and queen on a diagonal, rook and queen on a rank or
     // file) say which enemy piece found there attacks along it
     const int c = square[i];
-    return (c >> 3) == board.side && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
+    return (c >> 3) == board.side && (threattype[c] & a.type & REACH_SLIDER) != 0;
 }
 
 // exposes_own_king(move) as it would answer after make_move(move), asked before the move by
@@ -88,13 +88,13 @@ int would_expose_own_king(int move) {
     const int f = move_from(move), t = move_to(move);
     assert(k != f && !(move & EN_PASSANT));
     const Attack a = attack_opportunity[k - f];  // vector leads from k to f
-    if (!(a.type & (8 | 16))) return 0;
+    if (!(a.type & REACH_LINE)) return 0;
     const uint8 *square = board.square;
     int i = k + a.vector;
     while (i != t && (square[i] == EMPTY || i == f)) i += a.vector;
     if (i == t) return 0;  // the mover still stands on the line
     const int c = square[i];
-    return (c >> 3) == board.xside && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
+    return (c >> 3) == board.xside && (threattype[c] & a.type & REACH_SLIDER) != 0;
 }
 
 // Predicts, before the move is made, whether `move` by board.side checks the king of
@@ -128,15 +128,15 @@ int isa_check(int move) {
     // discovered check: the piece must leave the line it stands on from the king
     const Attack af = attack_opportunity[ks - f];
     if (af.vector == attack_opportunity[ks - t].vector) return 0;
-    if (af.type & (8 | 16)) {
+    if (af.type & REACH_LINE) {
         int i = ks + af.vector;
         while (square[i] == EMPTY || i == f) i += af.vector;
         const int c = square[i];
         if ((c >> 3) == board.side) {
             const int type = c & 7;
             if (type == QUEEN) return 1;
-            if ((af.type & 8) && type == BISHOP) return 1;
-            if ((af.type & 16) && type == ROOK) return 1;
+            if ((af.type & REACH_BISHOP) && type == BISHOP) return 1;
+            if ((af.type & REACH_ROOK) && type == ROOK) return 1;
         }
     }
     return 0;

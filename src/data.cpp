@@ -66,7 +66,13 @@ constexpr int promoted[9] = { 0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEEN };
 static_assert(promoted[PROMO_QUEEN >> 16] == QUEEN && promoted[PROMO_KNIGHT >> 16] == KNIGHT,
               "promotion nibble to piece type");
 
-constexpr int threattype[18] = { 0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 64, 0, 0, 0 };
+constexpr int threattype[18] = {
+    0, REACH_WHITE_PAWN, REACH_KNIGHT, REACH_BISHOP, REACH_ROOK, REACH_QUEEN, REACH_KING, 0,
+    0, REACH_BLACK_PAWN, REACH_KNIGHT, REACH_BISHOP, REACH_ROOK, REACH_QUEEN, REACH_KING, 0,
+    0, 0 };
+static_assert(threattype[make_code(WHITE, PAWN)] == 2 && threattype[make_code(BLACK, PAWN)] == 1 &&
+                  threattype[make_code(BLACK, KING)] == 64,
+              "the reach bits by code");
 
 constexpr int see_value[18] = { 0, 1, 3, 3, 5, 10, 100, 0, 0, 1, 3, 3, 5, 10, 100, 0, 0, 0 };
 

@@ -90,6 +90,24 @@ constexpr int move_from(int m) { return (m >> 8) & 0xFF; }
 static_assert((CAPTURE | PAWN_MOVE) == 0x500000, "capture-or-pawn-move mask");
 static_assert((PROMO_MASK | CAPTURE) == 0x1F0000, "capture-or-promotion mask");
 
+// ---- attacker kinds -------------------------------------------------------------------
+// Two bit encodings of piece kinds. The geometry's kinds (Attack.type of attack_opportunity,
+// threattype by code) say which kinds can attack along a square difference; the pawns differ
+// by colour since they attack in one direction only, and a diagonal or a line also carries
+// the queen's bit.
+constexpr int REACH_BLACK_PAWN = 1, REACH_WHITE_PAWN = 2, REACH_KNIGHT = 4, REACH_BISHOP = 8,
+              REACH_ROOK = 16, REACH_QUEEN = 32, REACH_KING = 64;
+constexpr int REACH_LINE = REACH_BISHOP | REACH_ROOK;    // a difference along a ray
+constexpr int REACH_SLIDER = REACH_LINE | REACH_QUEEN;
+// The evaluation's attack-map byte (piece_attack by type): a count of attackers in the low
+// bits and one bit per kind above it, knights and bishops sharing theirs.
+constexpr int ATTACK_COUNT_MASK = 7, ATTACK_PAWN = 8, ATTACK_MINOR = 16, ATTACK_ROOK = 32,
+              ATTACK_QUEEN = 64, ATTACK_KING = 128;
+constexpr int ATTACK_KIND_SHIFT = 3;                    // kind bits >> this: 1 pawn .. 16 king
+static_assert(ATTACK_PAWN == (ATTACK_COUNT_MASK + 1) && ATTACK_PAWN >> ATTACK_KIND_SHIFT == 1,
+              "the kind bits start just above the count");
+static_assert(ATTACK_KING == 128, "the kind bits fill the byte");
+
 // ---- castle rights -------------------------------------------------------------------
 constexpr unsigned CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
 
@@ -254,7 +272,7 @@ extern int history[2][128][128];                 // cut-off depth sums by colour
 extern const char piece_symbol[16];              // "PNBRQK" at 1..6, "pnbrqk" at 9..14
 extern const int piece_value[18];                // centipawns; EMPTY (16) is 0
 extern const int promoted[9];                    // promotion nibble -> piece type
-extern const int threattype[18];                 // attack_opportunity kind bit by code
+extern const int threattype[18];                 // REACH_* bit by code
 
 // Step tables; the piece tables end with 0, the pawn tables (captures first, push third) do not.
 // The generators write moves in the order of these entries, so the order is binding.
@@ -284,7 +302,7 @@ extern uint8 check_tab[128];                     // answer squares of the latest
 
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
-// Byte: bits 0-2 attacker count, 8 pawn, 16 knight or bishop, 32 rook, 64 queen, 128 king.
+// Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds.
 extern uint8 allattack_tab[MAX_PLY][2][256];
 extern uint8 *attack_tab[2];
 
@@ -420,7 +438,7 @@ extern int valueOpen[2];                         // opening score of each colour
 extern int valueEnd[2];                          // endgame score of each colour
 extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
 extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
-extern const int piece_attack[8];                // attack-byte kind bit by piece type
+extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
 typedef std::array<std::array<int, 128>, 2> SquareTable;
