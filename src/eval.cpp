@@ -276,10 +276,6 @@ int null_move_evaluation;
 
 // ---- helpers --------------------------------------------------------------------------------
 
-static inline int king_square(int colour) {
-    return board.plist[LIST_HEAD | make_code(colour, KING)].n;
-}
-
 // One attack of a piece of kind bit `bit` on s: set the kind, then count it. NOTE: 8-bit
 // arithmetic on purpose; an eighth attacker of one colour carries into the pawn bit.
 static inline void mark(uint8 *map, int s, int bit) {
@@ -470,10 +466,9 @@ void clear_pawn_table() {
 template <int c>
 static uint64_t pawn_attacks() {
     constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
-    const PieceList *pl = board.plist;
     uint8 *map = attack_tab[c];
     uint64_t set = 0;
-    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, PAWN))) {
         set |= square_bit[s];
         mark(map, s + left, piece_attack[PAWN]);
         mark(map, s + right, piece_attack[PAWN]);
@@ -485,10 +480,9 @@ static uint64_t pawn_attacks() {
 // pawn_file and backward_pawn, which init_eval cleared).
 template <int c>
 static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
-    const PieceList *pl = board.plist;
     int16 *files = pawn_file[c], *rear = backward_pawn[c];
     int open = 0, end = 0, count = 0;
-    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, PAWN))) {
         int f = (s & 7) + 1, r = s >> 4;
         open += PAWN_OPEN_VALUE + open_tab[c][s];
         end += PAWN_VALUE + pawn_end_tab[c][s];
@@ -505,11 +499,10 @@ static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
 // set of passed pawns, once both colours' files are known.
 template <int c>
 static void pawn_structure(PawnEntry *e) {
-    const PieceList *pl = board.plist;
     const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
     int open = 0, end = 0;
     uint64_t passed_set = 0;
-    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, PAWN))) {
         int f = s & 7, r = s >> 4;
         if (files[f + 1] > 1) {  // doubled: every pawn on the file pays
             open -= DOUBLED_PAWN_OPEN;
@@ -616,24 +609,23 @@ int passed_pawn(int color, int s, int rank) {
 template <int c>
 static void piece_pass() {
     constexpr int x = c ^ 1;
-    const PieceList *pl = board.plist;
     uint8 *map = attack_tab[c];
     int v = 0;       // terms that count alike in both phases
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    for (int s = pl[LIST_HEAD | make_code(c, KNIGHT)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, KNIGHT))) {
         v += KNIGHT_VALUE + knight_tab[c][s];
         knights++;
         if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
         mark_steps(map, s, knight_move_vec, piece_attack[KNIGHT]);
     }
-    for (int s = pl[LIST_HEAD | make_code(c, BISHOP)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, BISHOP))) {
         v += BISHOP_VALUE + bishop_tab[c][s];
         bishops++;
         v += bishop_mob[mark_rays(map, s, bishop_move_vec, 4, piece_attack[BISHOP])];
     }
-    for (int s = pl[LIST_HEAD | make_code(c, ROOK)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, ROOK))) {
         v += ROOK_VALUE + rook_tab[c][s];
         rooks++;
         if (pawn_rank[c][s] == 6)  // seventh rank, endgame only; more with the king cut off
@@ -642,7 +634,7 @@ static void piece_pass() {
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];
     }
-    for (int s = pl[LIST_HEAD | make_code(c, QUEEN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : pieces(make_code(c, QUEEN))) {
         v += QUEEN_VALUE + queen_tab[c][s];
         queens++;
         mark_rays(map, s, queen_move_vec, 8, piece_attack[QUEEN]);

@@ -86,6 +86,11 @@ constexpr int MOVE_KEY_MASK = 0xFFFFF;  // squares and promotion: what identifie
 
 constexpr int move_to(int m) { return m & 0xFF; }
 constexpr int move_from(int m) { return (m >> 8) & 0xFF; }
+// The move word of a move from `from` to `to` with the promotion nibble and flags `flags`.
+constexpr int move_word(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
+static_assert(move_from(move_word(H8, A1, CAPTURE | PROMO_QUEEN)) == H8 &&
+                  move_to(move_word(H8, A1)) == A1,
+              "the builder and the readers agree");
 
 static_assert((CAPTURE | PAWN_MOVE) == 0x500000, "capture-or-pawn-move mask");
 static_assert((PROMO_MASK | CAPTURE) == 0x1F0000, "capture-or-promotion mask");
@@ -396,6 +401,29 @@ inline void plist_relocate(int from, int to) {   // the piece keeps its place in
     pl[pl[to].n].p = (uint8_t)to;
     pl[from] = PieceList{0, 0};
 }
+// The walk of one code's piece list, in list order: for (int s : pieces(code)) visits the
+// square of every piece with that code. The list is read as the walk goes, so a loop body
+// must not unlink the piece it stands on. The pointer is taken once, as a hand-written walk
+// would keep it in a local: the byte stores of the evaluation may alias anything.
+struct PieceWalk {
+    const PieceList *pl;
+    int s;
+    int operator*() const { return s; }
+    PieceWalk &operator++() {
+        s = pl[s].n;
+        return *this;
+    }
+    bool operator!=(const PieceWalk &) const { return s < LIST_END; }
+};
+struct PieceRange {
+    const PieceList *pl;
+    int code;
+    PieceWalk begin() const { return PieceWalk{ pl, pl[LIST_HEAD | code].n }; }
+    PieceWalk end() const { return PieceWalk{ pl, LIST_END }; }
+};
+inline PieceRange pieces(int code) { return PieceRange{ board.plist, code }; }
+// The square of the king of `colour`: its list holds exactly that one piece.
+inline int king_square(int colour) { return board.plist[LIST_HEAD | make_code(colour, KING)].n; }
 int make_move(int move);
 int unmake_move(int move);
 int make_null_move();

@@ -49,11 +49,6 @@ constexpr int MAX_EXTENSION = ONE_PLY;
 constexpr int SEVENTH_RANK = 6;               // pawn_rank of the mover's seventh rank
 static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depths meet");
 
-// The square of the side to move's king: the first entry of its list.
-static inline int king_square(int side) {
-    return board.plist[LIST_HEAD | make_code(side, KING)].n;
-}
-
 // A child search evaluated deeper plies and turned attack_tab to them; readers at this ply
 // (the evasion generator, the exchange evaluator of the ordering) need this ply's maps.
 static inline void point_attack_maps() {

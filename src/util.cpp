@@ -27,7 +27,7 @@ static int piece_code_of(char c) {
 
 static int list_length(int code) {
     int n = 0;
-    for (int s = board.plist[LIST_HEAD | code].n; s < LIST_END; s = board.plist[s].n) n++;
+    for ([[maybe_unused]] int s : pieces(code)) n++;
     return n;
 }
 
@@ -122,7 +122,7 @@ int gen_hashkey() {
     HashKey key = 0;
     for (int code = 1; code <= 14; code++) {
         if ((code & 7) == 0 || (code & 7) == 7) continue;
-        for (int sq = board.plist[LIST_HEAD | code].n; sq < LIST_END; sq = board.plist[sq].n)
+        for (int sq : pieces(code))
             key ^= zobrist_board[code][sq];
     }
     key ^= zobrist_castle[board.castle];
@@ -159,7 +159,7 @@ int parse_move(const char *s) {
         if (s[i] < 'a' || s[i] > 'h' || s[i + 1] < '1' || s[i + 1] > '8') return 0;
     const int from = (s[1] - '1') * 16 + (s[0] - 'a');
     const int to = (s[3] - '1') * 16 + (s[2] - 'a');
-    int key = (from << 8) | to;
+    int key = move_word(from, to);
     switch (s[4]) {
     case 'n': case 'N': key |= PROMO_KNIGHT; break;
     case 'b': case 'B': key |= PROMO_BISHOP; break;

@@ -17,7 +17,7 @@ inline void setup_position(const char *fen) {
 }
 
 // The word of a move from its squares and flags, as the generators write it.
-constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
+constexpr int mv(int from, int to, int flags = 0) { return move_word(from, to, flags); }
 
 // The material total of the board (all pieces but the kings), as a search sets it for ply 0.
 inline int board_material() {
