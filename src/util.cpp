@@ -1,6 +1,6 @@
 // util.cpp -- position text (FEN), the hash key from scratch, move notation, repetition.
 //
-// Writes board (set_position, gen_hashkey), move_str (lan_move) and the move list of the
+// Writes board (set_position), move_str (lan_move) and the move list of the
 // current ply (parse_move).
 
 #include <cassert>
@@ -113,12 +113,15 @@ int set_position(const char *s) {
     // list every later routine reads.
     if (in_check(board.xside)) return refuse_position(saved);
 
-    gen_hashkey();
+    board.hash = gen_hashkey();
     assert(board_is_consistent());
     return 0;
 }
 
-int gen_hashkey() {
+// The Zobrist key of the current board from scratch: every piece's entry, the castle rights
+// and the side to move. Returns it and writes nothing, so that the consistency check can
+// compare it with board.hash without touching the board; set_position stores it.
+HashKey gen_hashkey() {
     HashKey key = 0;
     for (int code = 1; code <= 14; code++) {
         if ((code & 7) == 0 || (code & 7) == 7) continue;
@@ -127,8 +130,7 @@ int gen_hashkey() {
     }
     key ^= zobrist_castle[board.castle];
     if (board.side == BLACK) key ^= zobrist_side[0];
-    board.hash = key;
-    return 0;
+    return key;
 }
 
 // ---- move notation -------------------------------------------------------------------------
