@@ -346,6 +346,7 @@ int is_stdin_waiting();                          // non-zero when bytes wait (or
 int gtime();                                     // monotonic clock, ms, 32 bits
 extern int (*clock_override)();                  // when set, gtime's answer (tests only)
 int alloc_time();                                // sets stop_time, lowers time_left
+unsigned stop_time_after(int start, int64_t ms); // start + ms, clamped to the 32-bit clock
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
@@ -541,5 +542,9 @@ extern int depth_bound;
 // (and cleared once its search is over); read by checkup.
 extern uint64_t node_limit;
 int init_search();
+// Sets up the bounds of the next search (think, or the benchmark's iteration loops): the
+// SEARCH_INFINITE and SEARCH_PONDER flags, the clock value at which a timed search stops,
+// and whether it is bound by its depth and node_limit alone (then stop is never read).
+void set_search_limits(int flags, unsigned stop, int by_depth);
 int think();
 int checkup();
