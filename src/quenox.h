@@ -373,6 +373,7 @@ int diag_dist(int i, int j);                     // | |drank| - |dfile| |
 
 // util.cpp -- FEN, hash key, move notation, repetition
 int set_position(const char *s);                 // 0, or -1 after "FEN error "
+int board_material();                            // piece_value of all pieces but the kings
 HashKey gen_hashkey();                           // board's key from scratch; stores nothing
 char *lan_move(int move);                        // text in move_str
 int parse_move(const char *s);                   // generated move word named by s, or 0

@@ -19,13 +19,7 @@ int init_search() {
     maxhist = 0;
     age_hash();
     search_stats = SearchStats{};
-    int material = 0;
-    for (int s = 0; s < 128; s++) {
-        if (s & 0x88) continue;
-        int c = board.square[s];
-        if (c != EMPTY && (c & 7) != KING) material += piece_value[c];
-    }
-    know_stack[0].material = material;
+    know_stack[0].material = board_material();
     std::memset(pv, 0, sizeof pv);
     std::memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;

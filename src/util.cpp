@@ -118,6 +118,18 @@ int set_position(const char *s) {
     return 0;
 }
 
+// The material total of the board: piece_value of every piece but the kings, read from the
+// squares (not the lists), so that the tests can also check the lists' upkeep against it.
+int board_material() {
+    int material = 0;
+    for (int s = 0; s < 128; s++) {
+        if (!on_board(s)) continue;
+        const int c = board.square[s];
+        if (c != EMPTY && (c & 7) != KING) material += piece_value[c];
+    }
+    return material;
+}
+
 // The Zobrist key of the current board from scratch: every piece's entry, the castle rights
 // and the side to move. Returns it and writes nothing, so that the consistency check can
 // compare it with board.hash without touching the board; set_position stores it.
