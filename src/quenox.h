@@ -210,10 +210,10 @@ struct Undo {
 
 struct Knowledge {
     int material;        // piece_value of all pieces but kings, both colours
-    int check;           // declared; unused
+    int check;           // declared; nothing writes or reads it
     int extend;          // extension (quarter plies) of the move that led to this ply
     int king_threat[2];  // king danger count of each colour (evaluation)
-    int mate_threat[2];  // declared; unused
+    int mate_threat[2];  // declared; nothing writes or reads it
     int pawns[2], knights[2], bishops[2], rooks[2], queens[2];  // counted by the evaluation
     int pieces[2];       // knights + bishops + rooks + queens
     int move;            // the move made from this ply
@@ -231,7 +231,7 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 16, "a table slot is 16 bytes");
 
-struct SearchStats {
+struct SearchStats {  // ext and kt are never counted: printed as 0 (kt) or not at all (ext)
     int ext, prom, pawn7, single, mthreat, kt, check, simple, iid_cnt;
 };
 
@@ -368,6 +368,7 @@ int init_hash();
 int init_distance();
 int init_attack_opportunity();
 int max_dist(int i, int j);                      // max(|drank|, |dfile|)
+// Nothing calls min_dist or diag_dist; they complete the distance helpers for the tests.
 int min_dist(int i, int j);                      // min(|drank|, |dfile|)
 int diag_dist(int i, int j);                     // | |drank| - |dfile| |
 
@@ -457,8 +458,10 @@ int ep_square_valid();
 extern const std::array<uint8, 256> smallest_attacker;  // value of the cheapest attacker
 extern const std::array<uint8, 256> smallest_removed;   // attack set after it has captured
 int init_quicksee();
-int quickswap(int atks, int defs, int v);
+int quickswap(int atks, int defs, int v);        // what quicksee_tab holds; only tests call it
 int quicksee(int move);                          // exchange units
+// The board-walking exchange evaluator: nothing in the engine calls these three (the ordering
+// uses quicksee); the tests check them on the same cases as quicksee.
 int attack_list(int side, int from, int to, AttackList *al);
 int swap_off(AttackList *atks, AttackList *defs, int s, int sv);
 int see(int move);                               // centipawns

@@ -171,6 +171,9 @@ int attack_list(int side, int from, int to, AttackList *al) {
 // capture decision weighs the victim, not just the two cheapest attackers: comparing those
 // alone lets a queen take a pawn that a pawn defends whenever a pawn of its own backs it.
 // s, the square of the exchange, is carried along for the callers and not read.
+// NOTE: a deliberate departure from the classic rule, which makes the capture when the
+// taker is cheaper than the cheapest guard, or as dear with more attackers left: that rule
+// ignores the victim, and the minimax here is what the exchange is worth.
 int swap_off(AttackList *takers, AttackList *guards, int s, int sv) {
     if (takers->count == 0) return 0;
     if (guards->count == 0) return sv;
