@@ -320,8 +320,7 @@ int init_eval() {
         backward_pawn[WHITE][i] = 6;
         backward_pawn[BLACK][i] = 1;
     }
-    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
-    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+    point_attack_maps();
     // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
     // unknown alignment into `rep stos`, whose start-up cost made this clearing several
     // per cent of the search; the copy becomes eight plain 16-byte stores.
@@ -347,8 +346,7 @@ static int evaluate_after_null_move() {
     null_move_evaluation = 0;
     assert(ply > 0 && move_hist[board.gameply].move == 0);
     const Knowledge *below = &know_stack[ply - 1];
-    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
-    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+    point_attack_maps();
     std::memcpy(attack_tab[WHITE], &allattack_tab[ply - 1][WHITE][64], 128);
     std::memcpy(attack_tab[BLACK], &allattack_tab[ply - 1][BLACK][64], 128);
     know = &know_stack[ply];
@@ -628,8 +626,9 @@ static void piece_pass() {
     for (int s : pieces(make_code(c, ROOK))) {
         v += ROOK_VALUE + rook_tab[c][s];
         rooks++;
-        if (pawn_rank[c][s] == 6)  // seventh rank, endgame only; more with the king cut off
-            end += pawn_rank[c][king_square(x)] == 7 ? ROOK_SEVENTH_KING_END : ROOK_SEVENTH_END;
+        if (pawn_rank[c][s] == SEVENTH_RANK)  // endgame only; more with the king cut off
+            end += pawn_rank[c][king_square(x)] == LAST_RANK ? ROOK_SEVENTH_KING_END
+                                                             : ROOK_SEVENTH_END;
         int f = (s & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];

@@ -150,14 +150,14 @@ int generate_moves() {
         for (int k = 0; k < 2; k++) {
             const int t = f + pv_steps[k];
             if ((square[t] >> 3) == xside)
-                m = pawn_move(m, move_word(f, t, PAWN_MOVE | CAPTURE), rank[t] > 6);
+                m = pawn_move(m, move_word(f, t, PAWN_MOVE | CAPTURE), rank[t] == LAST_RANK);
             else if (t == ep)
                 (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
         }
         const int t = f + push;
         if (square[t] == EMPTY) {
-            m = pawn_move(m, move_word(f, t, PAWN_MOVE), rank[f] == 6);
-            if (rank[f] == 1 && square[t + push] == EMPTY)
+            m = pawn_move(m, move_word(f, t, PAWN_MOVE), rank[f] == SEVENTH_RANK);
+            if (rank[f] == PAWN_START_RANK && square[t + push] == EMPTY)
                 (m++)->move = move_word(f, t + push, PAWN_MOVE);
         }
     }
@@ -209,7 +209,7 @@ int generate_captures() {
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
     for (int f : pieces(base + PAWN)) {
-        const int promo = rank[f] == 6 ? PROMO_QUEEN : 0;
+        const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
         for (int k = 0; k < 2; k++) {
             const int t = f + pv_steps[k];
             if ((square[t] >> 3) == xside)
@@ -284,7 +284,7 @@ int generate_evasions() {
         const int push = steps[2];
         const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
         for (int f : pieces(make_code(side, PAWN))) {
-            const int promotes = pawn_rank[side][f] == 6;
+            const int promotes = pawn_rank[side][f] == SEVENTH_RANK;
             for (int i = 0; i < 2; i++) {
                 const int t = f + steps[i];
                 if (answers_check(t)) {
@@ -302,7 +302,7 @@ int generate_evasions() {
             if (answers_check(t)) m = pawn_move(m, move_word(f, t, PAWN_MOVE), promotes);
             // the double step may block where the single one cannot
             const int t2 = t + push;
-            if (pawn_rank[side][f] == 1 && answers_check(t2) && sq[t2] == EMPTY)
+            if (pawn_rank[side][f] == PAWN_START_RANK && answers_check(t2) && sq[t2] == EMPTY)
                 (m++)->move = move_word(f, t2, PAWN_MOVE);
         }
     }

@@ -293,6 +293,9 @@ inline constexpr int whitepawn_move_vec[3] = { 15, 17, 16 };
 inline constexpr int blackpawn_move_vec[3] = { -17, -15, -16 };
 extern const int *const piece_vec_table[16];     // step table by piece code, or null
 extern const std::array<std::array<int, 128>, 2> pawn_rank;  // rank from the colour's first rank
+// pawn_rank values: where a colour's pawns start, its seventh rank (a push from there
+// promotes) and its last rank.
+constexpr int PAWN_START_RANK = 1, SEVENTH_RANK = 6, LAST_RANK = 7;
 
 // Zobrist keys, fixed at build time.
 extern const std::array<std::array<HashKey, 128>, 15> zobrist_board;  // by code and square
@@ -310,6 +313,12 @@ extern uint8 check_tab[128];                     // answer squares of the latest
 // Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds.
 extern uint8 allattack_tab[MAX_PLY][2][256];
 extern uint8 *attack_tab[2];
+// Points attack_tab at the maps of the current ply: an evaluation does so first, and a search
+// again after a child search has evaluated deeper plies.
+inline void point_attack_maps() {
+    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
+    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+}
 
 // Exchange evaluation.
 extern const int see_value[18];                  // exchange units by code

@@ -46,15 +46,7 @@ constexpr int PAWN_SEVENTH_EXTENSION = 3;
 constexpr int SINGLE_REPLY_EXTENSION = 3;
 constexpr int SIMPLIFICATION_EXTENSION = ONE_PLY;  // the last piece is traded into an ending
 constexpr int MAX_EXTENSION = ONE_PLY;
-constexpr int SEVENTH_RANK = 6;               // pawn_rank of the mover's seventh rank
 static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depths meet");
-
-// A child search evaluated deeper plies and turned attack_tab to them; readers at this ply
-// (the evasion generator, the exchange evaluator of the ordering) need this ply's maps.
-static inline void point_attack_maps() {
-    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
-    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
-}
 
 // Counts the node and empties its line.
 int init_node() {
