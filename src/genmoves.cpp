@@ -187,11 +187,11 @@ int generate_captures() {
     Move *m = start;
     assert_room(start);
 
-    for (int f : pieces(base + KING))
-        for (int i = 0; i < 8; i++) {
-            const int t = f + king_move_vec[i];
-            if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
-        }
+    const int king = king_square(side);
+    for (int i = 0; i < 8; i++) {
+        const int t = king + king_move_vec[i];
+        if ((square[t] >> 3) == xside) (m++)->move = move_word(king, t, CAPTURE);
+    }
     for (int f : pieces(base + KNIGHT))
         for (int i = 0; i < 8; i++) {
             const int t = f + knight_move_vec[i];
