@@ -267,7 +267,7 @@ int16 pawn_file[2][10];
 int16 backward_pawn[2][10];
 
 static Knowledge *know;   // know_stack[ply] of the evaluation running
-static int king_threat[2];  // threat counts of the latest evaluation above 2730 material
+static int king_threat[2];  // threat counts of the latest evaluation above ENDGAME_MATERIAL
 static int last_score;      // White's view of the latest evaluation's score
 int null_move_evaluation;
 
@@ -577,7 +577,7 @@ void pawns_eval() {
 
 // Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by
 // rank, halved when blocked, raised by pawns beside or diagonally behind it and by a rook of
-// its colour behind it, and below 2730 material corrected by the two kings' distances.
+// its colour behind it, and below ENDGAME_MATERIAL corrected by the two kings' distances.
 int passed_pawn(int color, int s, int rank) {
     const uint8 *sq = board.square;
     const int ahead = color == WHITE ? 16 : -16;
@@ -694,9 +694,9 @@ static int king_safety(const uint8 *enemy_map) {
     return t + attack_pattern[pattern >> ATTACK_KIND_SHIFT];
 }
 
-// King shelter and king threat, opening only (material above 2730): the shelter adds, the
-// threat count t costs t * t. Stores the counts in king_threat and know_stack[ply]. Needs both
-// complete attack maps and pawn_file.
+// King shelter and king threat, opening only (material above ENDGAME_MATERIAL): the shelter
+// adds, the threat count t costs t * t. Stores the counts in king_threat and know_stack[ply].
+// Needs both complete attack maps and pawn_file.
 void kings_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
     king_threat[WHITE] = know->king_threat[WHITE] = king_safety<WHITE>(attack_tab[BLACK]);
@@ -706,7 +706,8 @@ void kings_eval() {
 }
 
 // Development, centre pawn control and rooks shut in by their own king, opening only
-// (material above 2730). Reads the board, board.castle and the pawn bits of the maps.
+// (material above ENDGAME_MATERIAL). Reads the board, board.castle and the pawn bits of the
+// maps.
 void misc_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
     const uint8 *sq = board.square;

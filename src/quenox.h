@@ -124,9 +124,10 @@ constexpr int SEARCH_INFINITE = 1, SEARCH_PONDER = 2;
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
 // Material (piece_value of all pieces but the kings, both colours): the full set of 32 pieces,
-// and the total at or below which only the endgame score counts, the opening-only terms are
-// skipped, the futility margins are the endgame's and a capture may earn the simplification
-// extension.
+// and the one threshold of the phases. At or below ENDGAME_MATERIAL only the endgame score
+// counts, the opening-only terms are skipped and the search makes no static cut; strictly
+// below it the futility margins are the endgame's, a capture may earn the simplification
+// extension and a passed pawn's value counts the kings' distances.
 constexpr int START_MATERIAL = 8460;
 constexpr int ENDGAME_MATERIAL = 2730;
 
