@@ -148,8 +148,8 @@ constexpr int INPUT_SIZE = 4096;       // inputline; 4095 characters are kept
 // ---- mate scores ---------------------------------------------------------------------------
 // A mate found at ply q scores INF_SCORE - q (negated for the mated side), and no search
 // reaches ply MAX_PLY, so a mate lies within MAX_PLY of the window's bound and every other
-// score far below it. The mate bounds of the report, the ordering and the table are set in
-// round steps below INF_SCORE, each with room for every mate the search can find.
+// score far below it. The mate bounds of the report, the ordering and the table are set
+// below INF_SCORE, each with room for every mate the search can find.
 constexpr int MATE_REPORT = INF_SCORE - 200;  // |score| above it is reported as a mate
 static_assert(MATE_REPORT == 32567, "a score beyond +-32567 is reported as a mate");
 static_assert(INF_SCORE - MAX_PLY > MATE_REPORT, "every mate of the search is reported");
@@ -160,9 +160,9 @@ static_assert(MATE_THREAT_BOUND == -32567, "the mate-threat bound");
 constexpr int MATE_KILLER_BOUND = INF_SCORE - 100;
 static_assert(MATE_KILLER_BOUND == 32667, "the mate-killer bound");
 static_assert(INF_SCORE - MAX_PLY > MATE_KILLER_BOUND, "every mate of the search is a killer's");
-// The table moves a stored score at or beyond it by the ply (hash.cpp). Its margin below the
-// report bound takes a mate moved by a full MAX_PLY of distance: it stays a mate to the table.
-constexpr int MATE_TABLE_BOUND = MATE_REPORT - 99;
+// The table moves a stored score at or beyond it by the ply (hash.cpp). Its margin holds any
+// mate of the search moved by up to another MAX_PLY plies: that still reads as a mate.
+constexpr int MATE_TABLE_BOUND = INF_SCORE - 299;
 static_assert(MATE_TABLE_BOUND == 32468, "the table's mate bound");
 static_assert(INF_SCORE - 2 * MAX_PLY >= MATE_TABLE_BOUND, "a stored mate reads back as one");
 // The moves to the mate of a mate score of magnitude mag: a mate at ply q is q half-moves
