@@ -20,14 +20,14 @@ int color_attacks_square(int color, int sq) {
     const int base = color * 8;
 
     // knights: the difference of a knight step carries the knight's reach bit alone
-    for (int from : pieces(base + KNIGHT))
+    for (int from : squares_of(base + KNIGHT))
         if (attack_opportunity[from - sq].type == REACH_KNIGHT) return 1;
 
     // sliders, by their reach bits; the vector leads from sq to the piece
     for (int type = BISHOP; type <= QUEEN; type++) {
         const int code = base + type;
         const int bit = threattype[code];
-        for (int from : pieces(code)) {
+        for (int from : squares_of(code)) {
             const Attack a = attack_opportunity[sq - from];
             if (!(a.type & bit)) continue;
             int i = sq + a.vector;
@@ -198,7 +198,7 @@ int hung_value(int side) {
     const int x = side ^ 1;
     int sum = 0;
     for (int type = QUEEN; type >= PAWN; type--) {
-        for (int s : pieces(make_code(side, type)))
+        for (int s : squares_of(make_code(side, type)))
             sum += quicksee_tab[type - 1][attack_tab[x][s] * 256 + attack_tab[side][s]];
     }
     return sum * 100;

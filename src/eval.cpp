@@ -466,7 +466,7 @@ static uint64_t pawn_attacks() {
     constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
     uint8 *map = attack_tab[c];
     uint64_t set = 0;
-    for (int s : pieces(make_code(c, PAWN))) {
+    for (int s : squares_of(make_code(c, PAWN))) {
         set |= square_bit[s];
         mark(map, s + left, piece_attack[PAWN]);
         mark(map, s + right, piece_attack[PAWN]);
@@ -480,7 +480,7 @@ template <int c>
 static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
     int16 *files = pawn_file[c], *rear = backward_pawn[c];
     int open = 0, end = 0, count = 0;
-    for (int s : pieces(make_code(c, PAWN))) {
+    for (int s : squares_of(make_code(c, PAWN))) {
         int f = (s & 7) + 1, r = s >> 4;
         open += PAWN_OPEN_VALUE + open_tab[c][s];
         end += PAWN_VALUE + pawn_end_tab[c][s];
@@ -500,7 +500,7 @@ static void pawn_structure(PawnEntry *e) {
     const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
     int open = 0, end = 0;
     uint64_t passed_set = 0;
-    for (int s : pieces(make_code(c, PAWN))) {
+    for (int s : squares_of(make_code(c, PAWN))) {
         int f = s & 7, r = s >> 4;
         if (files[f + 1] > 1) {  // doubled: every pawn on the file pays
             open -= DOUBLED_PAWN_OPEN;
@@ -612,18 +612,18 @@ static void piece_pass() {
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    for (int s : pieces(make_code(c, KNIGHT))) {
+    for (int s : squares_of(make_code(c, KNIGHT))) {
         v += KNIGHT_VALUE + knight_tab[c][s];
         knights++;
         if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
         mark_steps(map, s, knight_move_vec, piece_attack[KNIGHT]);
     }
-    for (int s : pieces(make_code(c, BISHOP))) {
+    for (int s : squares_of(make_code(c, BISHOP))) {
         v += BISHOP_VALUE + bishop_tab[c][s];
         bishops++;
         v += bishop_mob[mark_rays(map, s, bishop_move_vec, 4, piece_attack[BISHOP])];
     }
-    for (int s : pieces(make_code(c, ROOK))) {
+    for (int s : squares_of(make_code(c, ROOK))) {
         v += ROOK_VALUE + rook_tab[c][s];
         rooks++;
         if (pawn_rank[c][s] == SEVENTH_RANK)  // endgame only; more with the king cut off
@@ -633,7 +633,7 @@ static void piece_pass() {
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];
     }
-    for (int s : pieces(make_code(c, QUEEN))) {
+    for (int s : squares_of(make_code(c, QUEEN))) {
         v += QUEEN_VALUE + queen_tab[c][s];
         queens++;
         mark_rays(map, s, queen_move_vec, 8, piece_attack[QUEEN]);

@@ -146,7 +146,7 @@ int generate_moves() {
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;  // NO_SQUARE: no step lands there
     const int *rank = pawn_rank[side].data();
-    for (int f : pieces(base + PAWN)) {
+    for (int f : squares_of(base + PAWN)) {
         for (int k = 0; k < 2; k++) {
             const int t = f + pv_steps[k];
             if ((square[t] >> 3) == xside)
@@ -163,13 +163,13 @@ int generate_moves() {
     }
 
     // knights, bishops, rooks, queens, each in list order
-    for (int f : pieces(base + KNIGHT))
+    for (int f : squares_of(base + KNIGHT))
         m = step(m, square, xside, f, knight_move_vec);
-    for (int f : pieces(base + BISHOP))
+    for (int f : squares_of(base + BISHOP))
         m = slide<4>(m, square, xside, f, bishop_move_vec);
-    for (int f : pieces(base + ROOK))
+    for (int f : squares_of(base + ROOK))
         m = slide<4>(m, square, xside, f, rook_move_vec);
-    for (int f : pieces(base + QUEEN))
+    for (int f : squares_of(base + QUEEN))
         m = slide<8>(m, square, xside, f, queen_move_vec);
 
     assert(m - start <= MAX_POSITION_MOVES);
@@ -192,23 +192,23 @@ int generate_captures() {
         const int t = king + king_move_vec[i];
         if ((square[t] >> 3) == xside) (m++)->move = move_word(king, t, CAPTURE);
     }
-    for (int f : pieces(base + KNIGHT))
+    for (int f : squares_of(base + KNIGHT))
         for (int i = 0; i < 8; i++) {
             const int t = f + knight_move_vec[i];
             if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
         }
-    for (int f : pieces(base + BISHOP))
+    for (int f : squares_of(base + BISHOP))
         m = slide_captures<4>(m, square, xside, f, bishop_move_vec);
-    for (int f : pieces(base + ROOK))
+    for (int f : squares_of(base + ROOK))
         m = slide_captures<4>(m, square, xside, f, rook_move_vec);
-    for (int f : pieces(base + QUEEN))
+    for (int f : squares_of(base + QUEEN))
         m = slide_captures<8>(m, square, xside, f, queen_move_vec);
 
     const int *pv_steps = piece_vec_table[base + PAWN];
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
-    for (int f : pieces(base + PAWN)) {
+    for (int f : squares_of(base + PAWN)) {
         const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
         for (int k = 0; k < 2; k++) {
             const int t = f + pv_steps[k];
@@ -258,7 +258,7 @@ int generate_evasions() {
 
     if (checks <= 1) {
         // knights: capture the checker or step onto its line
-        for (int f : pieces(make_code(side, KNIGHT)))
+        for (int f : squares_of(make_code(side, KNIGHT)))
             for (int i = 0; knight_move_vec[i]; i++) {
                 const int t = f + knight_move_vec[i];
                 if (!answers_check(t)) continue;
@@ -269,7 +269,7 @@ int generate_evasions() {
         // bishops, rooks, queens: every marked square along each ray, nearest first
         for (int type = BISHOP; type <= QUEEN; type++) {
             const int *dirs = piece_vec_table[type];
-            for (int f : pieces(make_code(side, type)))
+            for (int f : squares_of(make_code(side, type)))
                 for (int i = 0; dirs[i]; i++) {
                     int t = f + dirs[i];
                     for (; sq[t] == EMPTY; t += dirs[i])
@@ -283,7 +283,7 @@ int generate_evasions() {
         const int *steps = piece_vec_table[make_code(side, PAWN)];
         const int push = steps[2];
         const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
-        for (int f : pieces(make_code(side, PAWN))) {
+        for (int f : squares_of(make_code(side, PAWN))) {
             const int promotes = pawn_rank[side][f] == SEVENTH_RANK;
             for (int i = 0; i < 2; i++) {
                 const int t = f + steps[i];

@@ -414,9 +414,9 @@ inline void plist_relocate(int from, int to) {   // the piece keeps its place in
     pl[pl[to].n].p = (uint8_t)to;
     pl[from] = PieceList{0, 0};
 }
-// The walk of one code's piece list, in list order: for (int s : pieces(code)) visits the
-// square of every piece with that code. The list is read as the walk goes, so a loop body
-// must not unlink the piece it stands on. The pointer is taken once, as a hand-written walk
+// The walk of one code's piece list, in list order: for (int s : squares_of(code)) visits
+// the square of every piece with that code. The list is read as the walk goes, so a loop
+// body must not unlink the piece it stands on. The pointer is taken once, as a hand-written walk
 // would keep it in a local: the byte stores of the evaluation may alias anything.
 struct PieceWalk {
     const PieceList *pl;
@@ -434,7 +434,7 @@ struct PieceRange {
     PieceWalk begin() const { return PieceWalk{ pl, pl[LIST_HEAD | code].n }; }
     PieceWalk end() const { return PieceWalk{ pl, LIST_END }; }
 };
-inline PieceRange pieces(int code) { return PieceRange{ board.plist, code }; }
+inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code }; }
 // The square of the king of `colour`: its list holds exactly that one piece.
 inline int king_square(int colour) { return board.plist[LIST_HEAD | make_code(colour, KING)].n; }
 int make_move(int move);

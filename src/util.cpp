@@ -27,7 +27,7 @@ static int piece_code_of(char c) {
 
 static int list_length(int code) {
     int n = 0;
-    for ([[maybe_unused]] int s : pieces(code)) n++;
+    for ([[maybe_unused]] int s : squares_of(code)) n++;
     return n;
 }
 
@@ -137,7 +137,7 @@ HashKey gen_hashkey() {
     HashKey key = 0;
     for (int code = 1; code <= 14; code++) {
         if ((code & 7) == 0 || (code & 7) == 7) continue;
-        for (int sq : pieces(code))
+        for (int sq : squares_of(code))
             key ^= zobrist_board[code][sq];
     }
     key ^= zobrist_castle[board.castle];
