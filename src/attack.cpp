@@ -17,18 +17,17 @@
 // started the test. Assumes `color` has exactly one king.
 int color_attacks_square(int color, int sq) {
     const uint8 *square = board.square;
-    const PieceList *pl = board.plist;
     const int base = color * 8;
 
-    // knights: the difference of a knight step carries the knight bit alone
-    for (int from = pl[LIST_HEAD | (base + KNIGHT)].n; from < LIST_END; from = pl[from].n)
-        if (attack_opportunity[from - sq].type == 4) return 1;
+    // knights: the difference of a knight step carries the knight's reach bit alone
+    for (int from : squares_of(base + KNIGHT))
+        if (attack_opportunity[from - sq].type == REACH_KNIGHT) return 1;
 
-    // sliders: bishop bit 8, rook bit 16, queen bit 32; the vector leads from sq to the piece
+    // sliders, by their reach bits; the vector leads from sq to the piece
     for (int type = BISHOP; type <= QUEEN; type++) {
         const int code = base + type;
         const int bit = threattype[code];
-        for (int from = pl[LIST_HEAD | code].n; from < LIST_END; from = pl[from].n) {
+        for (int from : squares_of(code)) {
             const Attack a = attack_opportunity[sq - from];
             if (!(a.type & bit)) continue;
             int i = sq + a.vector;
@@ -47,13 +46,13 @@ int color_attacks_square(int color, int sq) {
     }
 
     // king
-    const int k = pl[LIST_HEAD | (base + KING)].n;
+    const int k = king_square(color);
     return distance[k > sq ? k - sq : sq - k] <= 1;
 }
 
 // 1 when the king of `side` is attacked: the legality test the callers run after each move.
 int in_check(int side) {
-    return color_attacks_square(side ^ 1, board.plist[LIST_HEAD | (side * 8 + KING)].n);
+    return color_attacks_square(side ^ 1, king_square(side));
 }
 
 // The answer of in_check(board.xside) right after make_move(move), for a mover whose king was
@@ -65,17 +64,17 @@ int in_check(int side) {
 // an illegal move through.
 int exposes_own_king(int move) {
     const int us = board.xside;
-    const int k = board.plist[LIST_HEAD | (us * 8 + KING)].n;
+    const int k = king_square(us);
     if (k == move_to(move) || (move & EN_PASSANT)) return in_check(us);
     const Attack a = attack_opportunity[k - move_from(move)];  // vector leads from k to f
-    if (!(a.type & (8 | 16))) return 0;                         // f is on no line with k
+    if (!(a.type & REACH_LINE)) return 0;                         // f is on no line with k
     const uint8 *square = board.square;
     int i = k + a.vector;
     while (square[i] == EMPTY) i += a.vector;
     // the line's slider bits (bishop and queen on a diagonal, rook and queen on a rank or
     // file) say which enemy piece found there attacks along it
     const int c = square[i];
-    return (c >> 3) == board.side && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
+    return (c >> 3) == board.side && (threattype[c] & a.type & REACH_SLIDER) != 0;
 }
 
 // exposes_own_king(move) as it would answer after make_move(move), asked before the move by
@@ -84,17 +83,17 @@ int exposes_own_king(int move) {
 // to-square, now holding the mover, so the walk treats the one as empty and stops at the
 // other. Lets the search reject a move without making it.
 int would_expose_own_king(int move) {
-    const int k = board.plist[LIST_HEAD | (board.side * 8 + KING)].n;
+    const int k = king_square(board.side);
     const int f = move_from(move), t = move_to(move);
     assert(k != f && !(move & EN_PASSANT));
     const Attack a = attack_opportunity[k - f];  // vector leads from k to f
-    if (!(a.type & (8 | 16))) return 0;
+    if (!(a.type & REACH_LINE)) return 0;
     const uint8 *square = board.square;
     int i = k + a.vector;
     while (i != t && (square[i] == EMPTY || i == f)) i += a.vector;
     if (i == t) return 0;  // the mover still stands on the line
     const int c = square[i];
-    return (c >> 3) == board.xside && (threattype[c] & a.type & (8 | 16 | 32)) != 0;
+    return (c >> 3) == board.xside && (threattype[c] & a.type & REACH_SLIDER) != 0;
 }
 
 // Predicts, before the move is made, whether `move` by board.side checks the king of
@@ -104,7 +103,7 @@ int would_expose_own_king(int move) {
 // taken en passant are reported as 0. A prediction for move ordering, never a legality test.
 int isa_check(int move) {
     const uint8 *square = board.square;
-    const int ks = board.plist[LIST_HEAD | (board.xside * 8 + KING)].n;
+    const int ks = king_square(board.xside);
     const int t = move_to(move), f = move_from(move);
     const int nibble = (move >> 16) & 15;
     const int p = nibble ? promoted[nibble] : square[f];
@@ -128,15 +127,15 @@ int isa_check(int move) {
     // discovered check: the piece must leave the line it stands on from the king
     const Attack af = attack_opportunity[ks - f];
     if (af.vector == attack_opportunity[ks - t].vector) return 0;
-    if (af.type & (8 | 16)) {
+    if (af.type & REACH_LINE) {
         int i = ks + af.vector;
         while (square[i] == EMPTY || i == f) i += af.vector;
         const int c = square[i];
         if ((c >> 3) == board.side) {
             const int type = c & 7;
             if (type == QUEEN) return 1;
-            if ((af.type & 8) && type == BISHOP) return 1;
-            if ((af.type & 16) && type == ROOK) return 1;
+            if ((af.type & REACH_BISHOP) && type == BISHOP) return 1;
+            if ((af.type & REACH_ROOK) && type == ROOK) return 1;
         }
     }
     return 0;
@@ -147,7 +146,7 @@ int isa_check(int move) {
 // empty squares between it and the king. A king never gives check, so none is looked for.
 int find_checks() {
     const uint8 *square = board.square;
-    const int s = board.plist[LIST_HEAD | (board.side * 8 + KING)].n;
+    const int s = king_square(board.side);
     const int xbase = board.xside * 8;
     int checkers = 0;
     std::memset(check_tab, 0, sizeof check_tab);
@@ -199,8 +198,7 @@ int hung_value(int side) {
     const int x = side ^ 1;
     int sum = 0;
     for (int type = QUEEN; type >= PAWN; type--) {
-        for (int s = board.plist[LIST_HEAD | make_code(side, type)].n; s < LIST_END;
-             s = board.plist[s].n)
+        for (int s : squares_of(make_code(side, type)))
             sum += quicksee_tab[type - 1][attack_tab[x][s] * 256 + attack_tab[side][s]];
     }
     return sum * 100;

@@ -49,9 +49,16 @@ int8 quicksee_tab[6][65536];
 constexpr char piece_symbol[16] = { 0, 'P', 'N', 'B', 'R', 'Q', 'K', 0,
                                     0, 'p', 'n', 'b', 'r', 'q', 'k', 0 };
 
-constexpr int piece_value[18] = { 0, 100, 330, 330, 530, 1050, 10000, 0,
-                                  0, 100, 330, 330, 530, 1050, 10000, 0,
-                                  0, 0 };
+constexpr int piece_value[18] = {
+    0, PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE, KING_VALUE, 0,
+    0, PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE, KING_VALUE, 0,
+    0, 0 };
+static_assert(piece_value[make_code(WHITE, PAWN)] == 100 &&
+                  piece_value[make_code(BLACK, QUEEN)] == 1050,
+              "the piece values");
+static_assert(16 * PAWN_VALUE + 4 * (KNIGHT_VALUE + BISHOP_VALUE + ROOK_VALUE) + 2 * QUEEN_VALUE ==
+                  START_MATERIAL,
+              "the start position's material");
 static_assert(piece_value[EMPTY] == 0 && piece_value[make_code(BLACK, KING)] == 10000,
               "an empty square is worth nothing");
 
@@ -59,7 +66,13 @@ constexpr int promoted[9] = { 0, KNIGHT, BISHOP, 0, ROOK, 0, 0, 0, QUEEN };
 static_assert(promoted[PROMO_QUEEN >> 16] == QUEEN && promoted[PROMO_KNIGHT >> 16] == KNIGHT,
               "promotion nibble to piece type");
 
-constexpr int threattype[18] = { 0, 2, 4, 8, 16, 32, 64, 0, 0, 1, 4, 8, 16, 32, 64, 0, 0, 0 };
+constexpr int threattype[18] = {
+    0, REACH_WHITE_PAWN, REACH_KNIGHT, REACH_BISHOP, REACH_ROOK, REACH_QUEEN, REACH_KING, 0,
+    0, REACH_BLACK_PAWN, REACH_KNIGHT, REACH_BISHOP, REACH_ROOK, REACH_QUEEN, REACH_KING, 0,
+    0, 0 };
+static_assert(threattype[make_code(WHITE, PAWN)] == 2 && threattype[make_code(BLACK, PAWN)] == 1 &&
+                  threattype[make_code(BLACK, KING)] == 64,
+              "the reach bits by code");
 
 constexpr int see_value[18] = { 0, 1, 3, 3, 5, 10, 100, 0, 0, 1, 3, 3, 5, 10, 100, 0, 0, 0 };
 

@@ -222,7 +222,10 @@ constexpr SquareTable king_exposed = build_square_table(king_exposed_printed);
 constexpr int king_pawnshield_threat[9] = { 1, 0, 0, 0, 0, 0, 0, 0, 0 };
 
 // Threat by the set of enemy piece kinds bearing on the king's zone. Index bits: 1 pawn,
-// 2 knight or bishop, 4 rook, 8 queen, 16 king (the attack byte's kind bits shifted right 3).
+// 2 knight or bishop, 4 rook, 8 queen, 16 king (the attack byte's kind bits shifted right by
+// ATTACK_KIND_SHIFT).
+static_assert((ATTACK_KING >> ATTACK_KIND_SHIFT) == 16 && (ATTACK_MINOR >> ATTACK_KIND_SHIFT) == 2,
+              "attack_pattern's index bits");
 constexpr int8 attack_pattern[32] = {
     0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 2, 2, 2, 3, 3, 3,
     0, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3,
@@ -232,8 +235,29 @@ constexpr int8 attack_pattern[32] = {
 constexpr int development_penalty[12] = { 0, 6, 10, 14, 21, 29, 41, 54, 65, 80, 100, 120 };
 
 // Attack-byte kind bit by piece type (layout beside allattack_tab in quenox.h).
-constexpr int piece_attack[8] = { 0, 8, 16, 16, 32, 64, 128, 0 };
-static_assert(piece_attack[PAWN] == 8 && piece_attack[KING] == 128, "attack-byte kind bits");
+constexpr int piece_attack[8] = { 0, ATTACK_PAWN, ATTACK_MINOR, ATTACK_MINOR, ATTACK_ROOK,
+                                  ATTACK_QUEEN, ATTACK_KING, 0 };
+static_assert(piece_attack[PAWN] == 8 && piece_attack[BISHOP] == 16 && piece_attack[KING] == 128,
+              "attack-byte kind bits");
+
+// ---- weights ---------------------------------------------------------------------------------
+// The terms that are single numbers rather than tables, centipawns. A piece's material is its
+// piece_value (quenox.h); only a pawn has a smaller opening value.
+constexpr int PAWN_OPEN_VALUE = 90;           // a pawn counts less before the endgame
+constexpr int DOUBLED_PAWN_OPEN = 4, DOUBLED_PAWN_END = 7;     // every pawn of the file pays
+constexpr int BACKWARD_PAWN_OPEN = 7, BACKWARD_PAWN_END = 14;  // isolated pawns included
+constexpr int PASSED_ROOK_BEHIND = 20;        // a rook behind a passed pawn: + own, - enemy
+constexpr int PASSED_KING_DIVISOR = 10;       // endgame: adv / 10 per king step of distance
+constexpr int ROOK_OPEN_FILE = 15;            // no pawn of either colour on the file
+constexpr int ROOK_HALF_OPEN_FILE = 5;        // only enemy pawns on the file
+constexpr int ROOK_SEVENTH_END = 10;          // endgame, a rook on its seventh rank
+constexpr int ROOK_SEVENTH_KING_END = 30;     // the same with the enemy king on its last rank
+constexpr int BISHOP_PAIR_PER_GAP = 4;        // per pawn fewer than 16 on the board
+constexpr int CENTRE_PAWN_BONUS = 5;          // per centre square of the other half a pawn hits
+constexpr int ROOK_SHUT_IN = 60;              // a rook shut in by its own king, per wing
+constexpr int DEVELOPMENT_STEP = 2;           // development_penalty index per undeveloped item
+constexpr int SHIELD_FAR_DIVISOR = 2;         // shelter two ranks ahead counts half
+static_assert(PAWN_OPEN_VALUE < PAWN_VALUE, "the opening pawn value is the smaller");
 
 // ---- evaluation state -----------------------------------------------------------------------
 
@@ -243,20 +267,14 @@ int16 pawn_file[2][10];
 int16 backward_pawn[2][10];
 
 static Knowledge *know;   // know_stack[ply] of the evaluation running
-static int king_threat[2];  // threat counts of the latest evaluation above 2730 material
+static int king_threat[2];  // threat counts of the latest evaluation above ENDGAME_MATERIAL
 static int last_score;      // White's view of the latest evaluation's score
 int null_move_evaluation;
 
-// Material total at or below which only the endgame score counts and the opening-only terms
-// (king safety, development) are skipped; 8460 is the full set of 32 pieces.
-constexpr int ENDGAME_MATERIAL = 2730;
-constexpr int START_MATERIAL = 8460;
+// ENDGAME_MATERIAL and START_MATERIAL (quenox.h) set the blend of the two phases: at or below
+// the first only the endgame score counts and the opening-only terms are skipped.
 
 // ---- helpers --------------------------------------------------------------------------------
-
-static inline int king_square(int colour) {
-    return board.plist[LIST_HEAD | make_code(colour, KING)].n;
-}
 
 // One attack of a piece of kind bit `bit` on s: set the kind, then count it. NOTE: 8-bit
 // arithmetic on purpose; an eighth attacker of one colour carries into the pawn bit.
@@ -302,8 +320,7 @@ int init_eval() {
         backward_pawn[WHITE][i] = 6;
         backward_pawn[BLACK][i] = 1;
     }
-    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
-    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+    point_attack_maps();
     // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
     // unknown alignment into `rep stos`, whose start-up cost made this clearing several
     // per cent of the search; the copy becomes eight plain 16-byte stores.
@@ -329,8 +346,7 @@ static int evaluate_after_null_move() {
     null_move_evaluation = 0;
     assert(ply > 0 && move_hist[board.gameply].move == 0);
     const Knowledge *below = &know_stack[ply - 1];
-    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
-    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+    point_attack_maps();
     std::memcpy(attack_tab[WHITE], &allattack_tab[ply - 1][WHITE][64], 128);
     std::memcpy(attack_tab[BLACK], &allattack_tab[ply - 1][BLACK][64], 128);
     know = &know_stack[ply];
@@ -448,10 +464,9 @@ void clear_pawn_table() {
 template <int c>
 static uint64_t pawn_attacks() {
     constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
-    const PieceList *pl = board.plist;
     uint8 *map = attack_tab[c];
     uint64_t set = 0;
-    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : squares_of(make_code(c, PAWN))) {
         set |= square_bit[s];
         mark(map, s + left, piece_attack[PAWN]);
         mark(map, s + right, piece_attack[PAWN]);
@@ -463,13 +478,12 @@ static uint64_t pawn_attacks() {
 // pawn_file and backward_pawn, which init_eval cleared).
 template <int c>
 static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
-    const PieceList *pl = board.plist;
     int16 *files = pawn_file[c], *rear = backward_pawn[c];
     int open = 0, end = 0, count = 0;
-    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : squares_of(make_code(c, PAWN))) {
         int f = (s & 7) + 1, r = s >> 4;
-        open += 90 + open_tab[c][s];
-        end += 100 + pawn_end_tab[c][s];
+        open += PAWN_OPEN_VALUE + open_tab[c][s];
+        end += PAWN_VALUE + pawn_end_tab[c][s];
         count++;
         files[f]++;
         if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int16>(r);
@@ -483,22 +497,21 @@ static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
 // set of passed pawns, once both colours' files are known.
 template <int c>
 static void pawn_structure(PawnEntry *e) {
-    const PieceList *pl = board.plist;
     const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
     int open = 0, end = 0;
     uint64_t passed_set = 0;
-    for (int s = pl[LIST_HEAD | make_code(c, PAWN)].n; s < LIST_END; s = pl[s].n) {
+    for (int s : squares_of(make_code(c, PAWN))) {
         int f = s & 7, r = s >> 4;
         if (files[f + 1] > 1) {  // doubled: every pawn on the file pays
-            open -= 4;
-            end -= 7;
+            open -= DOUBLED_PAWN_OPEN;
+            end -= DOUBLED_PAWN_END;
         }
         // backward: no own pawn on a neighbouring file level with it or behind it; an
         // empty neighbour file reads as "ahead", so an isolated pawn is caught as well
         bool backward = c == WHITE ? r < own[f] && r < own[f + 2] : r > own[f] && r > own[f + 2];
         if (backward) {
-            open -= 7;
-            end -= 14;
+            open -= BACKWARD_PAWN_OPEN;
+            end -= BACKWARD_PAWN_END;
         }
         // passed: no enemy pawn ahead of it on its own or a neighbouring file
         bool passed = c == WHITE ? enemy[f] <= r && enemy[f + 1] <= r && enemy[f + 2] <= r
@@ -564,7 +577,7 @@ void pawns_eval() {
 
 // Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by
 // rank, halved when blocked, raised by pawns beside or diagonally behind it and by a rook of
-// its colour behind it, and below 2730 material corrected by the two kings' distances.
+// its colour behind it, and below ENDGAME_MATERIAL corrected by the two kings' distances.
 int passed_pawn(int color, int s, int rank) {
     const uint8 *sq = board.square;
     const int ahead = color == WHITE ? 16 : -16;
@@ -579,12 +592,12 @@ int passed_pawn(int color, int s, int rank) {
     // rook behind (the guard cells stop the walk at the edge)
     int t = s - ahead;
     while (sq[t] == EMPTY) t -= ahead;
-    if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? 20 : -20;
+    if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? PASSED_ROOK_BEHIND : -PASSED_ROOK_BEHIND;
     if (know->material >= ENDGAME_MATERIAL) return v;
     // endgame: the own king should escort it, the enemy king is too late the further it is
     int own_king = king_square(color), enemy_king = king_square(color ^ 1);
-    v -= distance[s > own_king ? s - own_king : own_king - s] * adv / 10;
-    v += distance[s > enemy_king ? s - enemy_king : enemy_king - s] * adv / 10;
+    v -= distance[s > own_king ? s - own_king : own_king - s] * adv / PASSED_KING_DIVISOR;
+    v += distance[s > enemy_king ? s - enemy_king : enemy_king - s] * adv / PASSED_KING_DIVISOR;
     return v;
 }
 
@@ -594,43 +607,43 @@ int passed_pawn(int color, int s, int rank) {
 template <int c>
 static void piece_pass() {
     constexpr int x = c ^ 1;
-    const PieceList *pl = board.plist;
     uint8 *map = attack_tab[c];
     int v = 0;       // terms that count alike in both phases
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    for (int s = pl[LIST_HEAD | make_code(c, KNIGHT)].n; s < LIST_END; s = pl[s].n) {
-        v += 330 + knight_tab[c][s];
+    for (int s : squares_of(make_code(c, KNIGHT))) {
+        v += KNIGHT_VALUE + knight_tab[c][s];
         knights++;
         if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
         mark_steps(map, s, knight_move_vec, piece_attack[KNIGHT]);
     }
-    for (int s = pl[LIST_HEAD | make_code(c, BISHOP)].n; s < LIST_END; s = pl[s].n) {
-        v += 330 + bishop_tab[c][s];
+    for (int s : squares_of(make_code(c, BISHOP))) {
+        v += BISHOP_VALUE + bishop_tab[c][s];
         bishops++;
         v += bishop_mob[mark_rays(map, s, bishop_move_vec, 4, piece_attack[BISHOP])];
     }
-    for (int s = pl[LIST_HEAD | make_code(c, ROOK)].n; s < LIST_END; s = pl[s].n) {
-        v += 530 + rook_tab[c][s];
+    for (int s : squares_of(make_code(c, ROOK))) {
+        v += ROOK_VALUE + rook_tab[c][s];
         rooks++;
-        if (pawn_rank[c][s] == 6)  // seventh rank, endgame only; more with the king cut off
-            end += pawn_rank[c][king_square(x)] == 7 ? 30 : 10;
+        if (pawn_rank[c][s] == SEVENTH_RANK)  // endgame only; more with the king cut off
+            end += pawn_rank[c][king_square(x)] == LAST_RANK ? ROOK_SEVENTH_KING_END
+                                                             : ROOK_SEVENTH_END;
         int f = (s & 7) + 1;
-        if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? 15 : 5;  // open, half-open
+        if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];
     }
-    for (int s = pl[LIST_HEAD | make_code(c, QUEEN)].n; s < LIST_END; s = pl[s].n) {
-        v += 1050 + queen_tab[c][s];
+    for (int s : squares_of(make_code(c, QUEEN))) {
+        v += QUEEN_VALUE + queen_tab[c][s];
         queens++;
         mark_rays(map, s, queen_move_vec, 8, piece_attack[QUEEN]);
     }
     int k = king_square(c);
     mark_steps(map, k, king_move_vec, piece_attack[KING]);
 
-    if (bishops > 1) v += 4 * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
-    valueOpen[c] += 10000 + king_tab[c][k] + v;
-    valueEnd[c] += 10000 + king_end_tab[c][k] + end + v;
+    if (bishops > 1) v += BISHOP_PAIR_PER_GAP * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
+    valueOpen[c] += KING_VALUE + king_tab[c][k] + v;
+    valueEnd[c] += KING_VALUE + king_end_tab[c][k] + end + v;
     know->knights[c] = knights;
     know->bishops[c] = bishops;
     know->rooks[c] = rooks;
@@ -657,8 +670,9 @@ static int king_safety(const uint8 *enemy_map) {
 
     // shelter: own pawns and minor pieces on the three squares in front, half two ranks ahead
     valueOpen[c] += shield[sq[k + up - 1]] + shield[sq[k + up]] + shield[sq[k + up + 1]] +
-                    shield[sq[k + 2 * up - 1]] / 2 + shield[sq[k + 2 * up]] / 2 +
-                    shield[sq[k + 2 * up + 1]] / 2;
+                    shield[sq[k + 2 * up - 1]] / SHIELD_FAR_DIVISOR +
+                    shield[sq[k + 2 * up]] / SHIELD_FAR_DIVISOR +
+                    shield[sq[k + 2 * up + 1]] / SHIELD_FAR_DIVISOR;
 
     // threat: enemy attacks on the king's neighbours, the kinds bearing on its zone
     int t = king_exposed[c][k];
@@ -668,7 +682,7 @@ static int king_safety(const uint8 *enemy_map) {
         if (!on_board(s)) continue;
         int a = enemy_map[s];
         if (a) {
-            t += (a & 7) + 1;
+            t += (a & ATTACK_COUNT_MASK) + 1;
             pattern |= a;
         }
     }
@@ -677,12 +691,12 @@ static int king_safety(const uint8 *enemy_map) {
          king_pawnshield_threat[pawn_file[c][f + 2]];
     for (int d = 2 * up - 1; d <= 2 * up + 1; d++)
         if (on_board(k + d)) pattern |= enemy_map[k + d];
-    return t + attack_pattern[pattern >> 3];
+    return t + attack_pattern[pattern >> ATTACK_KIND_SHIFT];
 }
 
-// King shelter and king threat, opening only (material above 2730): the shelter adds, the
-// threat count t costs t * t. Stores the counts in king_threat and know_stack[ply]. Needs both
-// complete attack maps and pawn_file.
+// King shelter and king threat, opening only (material above ENDGAME_MATERIAL): the shelter
+// adds, the threat count t costs t * t. Stores the counts in king_threat and know_stack[ply].
+// Needs both complete attack maps and pawn_file.
 void kings_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
     king_threat[WHITE] = know->king_threat[WHITE] = king_safety<WHITE>(attack_tab[BLACK]);
@@ -692,7 +706,8 @@ void kings_eval() {
 }
 
 // Development, centre pawn control and rooks shut in by their own king, opening only
-// (material above 2730). Reads the board, board.castle and the pawn bits of the maps.
+// (material above ENDGAME_MATERIAL). Reads the board, board.castle and the pawn bits of the
+// maps.
 void misc_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
     const uint8 *sq = board.square;
@@ -701,33 +716,33 @@ void misc_eval() {
 
     // development: minor pieces at home and castling not done, by content only
     int d = 0;
-    if (sq[B1] == wn) d += 2;
-    if (sq[G1] == wn) d += 2;
-    if (sq[C1] == wb) d += 2;
-    if (sq[F1] == wb) d += 2;
-    if (board.castle & (CASTLE_WK | CASTLE_WQ)) d += 2;
+    if (sq[B1] == wn) d += DEVELOPMENT_STEP;
+    if (sq[G1] == wn) d += DEVELOPMENT_STEP;
+    if (sq[C1] == wb) d += DEVELOPMENT_STEP;
+    if (sq[F1] == wb) d += DEVELOPMENT_STEP;
+    if (board.castle & (CASTLE_WK | CASTLE_WQ)) d += DEVELOPMENT_STEP;
     valueOpen[WHITE] -= development_penalty[d];
     d = 0;
-    if (sq[B8] == bn) d += 2;
-    if (sq[G8] == bn) d += 2;
-    if (sq[C8] == bb) d += 2;
-    if (sq[F8] == bb) d += 2;
-    if (board.castle & (CASTLE_BK | CASTLE_BQ)) d += 2;
+    if (sq[B8] == bn) d += DEVELOPMENT_STEP;
+    if (sq[G8] == bn) d += DEVELOPMENT_STEP;
+    if (sq[C8] == bb) d += DEVELOPMENT_STEP;
+    if (sq[F8] == bb) d += DEVELOPMENT_STEP;
+    if (board.castle & (CASTLE_BK | CASTLE_BQ)) d += DEVELOPMENT_STEP;
     valueOpen[BLACK] -= development_penalty[d];
 
     // centre: pawns bearing on the middle of the opponent's half
     static constexpr int white_centre[4] = { C5, D5, E5, F5 };
     static constexpr int black_centre[4] = { C4, D4, E4, F4 };
     for (int s : white_centre)
-        if (attack_tab[WHITE][s] & piece_attack[PAWN]) valueOpen[WHITE] += 5;
+        if (attack_tab[WHITE][s] & piece_attack[PAWN]) valueOpen[WHITE] += CENTRE_PAWN_BONUS;
     for (int s : black_centre)
-        if (attack_tab[BLACK][s] & piece_attack[PAWN]) valueOpen[BLACK] += 5;
+        if (attack_tab[BLACK][s] & piece_attack[PAWN]) valueOpen[BLACK] += CENTRE_PAWN_BONUS;
 
     // rooks shut in by their own king: one charge per wing, however many rooks stand there
     const int wr = make_code(WHITE, ROOK), br = make_code(BLACK, ROOK);
     int wk = king_square(WHITE), bk = king_square(BLACK);
-    if ((wk == F1 || wk == G1) && (sq[G1] == wr || sq[H1] == wr)) valueOpen[WHITE] -= 60;
-    if ((wk == C1 || wk == D1) && (sq[A1] == wr || sq[B1] == wr)) valueOpen[WHITE] -= 60;
-    if ((bk == F8 || bk == G8) && (sq[G8] == br || sq[H8] == br)) valueOpen[BLACK] -= 60;
-    if ((bk == C8 || bk == D8) && (sq[A8] == br || sq[B8] == br)) valueOpen[BLACK] -= 60;
+    if ((wk == F1 || wk == G1) && (sq[G1] == wr || sq[H1] == wr)) valueOpen[WHITE] -= ROOK_SHUT_IN;
+    if ((wk == C1 || wk == D1) && (sq[A1] == wr || sq[B1] == wr)) valueOpen[WHITE] -= ROOK_SHUT_IN;
+    if ((bk == F8 || bk == G8) && (sq[G8] == br || sq[H8] == br)) valueOpen[BLACK] -= ROOK_SHUT_IN;
+    if ((bk == C8 || bk == D8) && (sq[A8] == br || sq[B8] == br)) valueOpen[BLACK] -= ROOK_SHUT_IN;
 }

@@ -48,8 +48,8 @@ static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const 
     for (int i = 0; i < n; i++) {
         const int step = dirs[i];
         int t = f + step;
-        for (; square[t] == EMPTY; t += step) (m++)->move = (f << 8) | t;
-        if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+        for (; square[t] == EMPTY; t += step) (m++)->move = move_word(f, t);
+        if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
     }
     return m;
 }
@@ -62,7 +62,7 @@ static inline Move *slide_captures(Move *m, const uint8 *square, int xside, int 
         const int step = dirs[i];
         int t = f + step;
         while (square[t] == EMPTY) t += step;
-        if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+        if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
     }
     return m;
 }
@@ -72,14 +72,47 @@ static inline Move *slide_captures(Move *m, const uint8 *square, int xside, int 
 static inline Move *step(Move *m, const uint8 *square, int xside, int f, const int *steps) {
     for (int i = 0; i < 8; i++) {
         const int t = f + steps[i];
-        if (square[t] == EMPTY) (m++)->move = (f << 8) | t;
-        else if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+        if (square[t] == EMPTY) (m++)->move = move_word(f, t);
+        else if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
     }
     return m;
 }
 static_assert(king_move_vec[8] == 0 && knight_move_vec[8] == 0 && queen_move_vec[8] == 0 &&
                   rook_move_vec[4] == 0 && bishop_move_vec[4] == 0,
               "the walks' direction counts are the step lists' lengths");
+
+// The flags of an en-passant capture.
+constexpr int EN_PASSANT_FLAGS = PAWN_MOVE | EN_PASSANT | CAPTURE;
+
+// A pawn move word w as it is written: alone, or as its four promotions (queen, knight,
+// rook, bishop) when `promotes` says it reaches the last rank.
+static inline Move *pawn_move(Move *m, int w, int promotes) {
+    if (promotes)
+        for (int promo : promo_order) (m++)->move = w | promo;
+    else
+        (m++)->move = w;
+    return m;
+}
+
+// The castling of `right` for `colour` with the rook on rook_from, the king going to king_to:
+// written when the right is held, the king and that rook stand on their start squares, every
+// square between them is empty and neither the king's square nor the one it crosses is
+// attacked.
+template <int colour, int rook_from, int king_to>
+static inline Move *castling(Move *m, const uint8 *square, unsigned right) {
+    constexpr int king_from = colour == WHITE ? E1 : E8;
+    constexpr int dir = rook_from > king_from ? 1 : -1;
+    if (!(board.castle & right) || square[king_from] != make_code(colour, KING) ||
+        square[rook_from] != make_code(colour, ROOK))
+        return m;
+    for (int s = king_from + dir; s != rook_from; s += dir)
+        if (square[s] != EMPTY) return m;
+    if (color_attacks_square(colour ^ 1, king_from) ||
+        color_attacks_square(colour ^ 1, king_from + dir))
+        return m;
+    (m++)->move = move_word(king_from, king_to, CASTLE);
+    return m;
+}
 
 // Every pseudo-legal move of board.side, including moves that leave its own king attacked
 // (the callers make each move and test in_check). Writes from know_stack[ply].ms on and
@@ -91,36 +124,21 @@ static_assert(king_move_vec[8] == 0 && knight_move_vec[8] == 0 && queen_move_vec
 // there. The rights themselves stay as set.
 int generate_moves() {
     const uint8 *square = board.square;
-    const PieceList *pl = board.plist;
     const int side = board.side, xside = board.xside, base = side * 8;
     Move *const start = know_stack[ply].ms;
     Move *m = start;
     assert_room(start);
 
     // king
-    m = step(m, square, xside, pl[LIST_HEAD | (base + KING)].n, king_move_vec);
+    m = step(m, square, xside, king_square(side), king_move_vec);
 
     // castling: king side before queen side; only the side to move's rights
     if (side == WHITE) {
-        if ((board.castle & CASTLE_WK) && square[E1] == make_code(WHITE, KING) &&
-            square[H1] == make_code(WHITE, ROOK) && square[F1] == EMPTY && square[G1] == EMPTY &&
-            !color_attacks_square(BLACK, E1) && !color_attacks_square(BLACK, F1))
-            (m++)->move = CASTLE | (E1 << 8) | G1;
-        if ((board.castle & CASTLE_WQ) && square[E1] == make_code(WHITE, KING) &&
-            square[A1] == make_code(WHITE, ROOK) && square[B1] == EMPTY && square[C1] == EMPTY &&
-            square[D1] == EMPTY && !color_attacks_square(BLACK, E1) &&
-            !color_attacks_square(BLACK, D1))
-            (m++)->move = CASTLE | (E1 << 8) | C1;
+        m = castling<WHITE, H1, G1>(m, square, CASTLE_WK);
+        m = castling<WHITE, A1, C1>(m, square, CASTLE_WQ);
     } else {
-        if ((board.castle & CASTLE_BK) && square[E8] == make_code(BLACK, KING) &&
-            square[H8] == make_code(BLACK, ROOK) && square[F8] == EMPTY && square[G8] == EMPTY &&
-            !color_attacks_square(WHITE, E8) && !color_attacks_square(WHITE, F8))
-            (m++)->move = CASTLE | (E8 << 8) | G8;
-        if ((board.castle & CASTLE_BQ) && square[E8] == make_code(BLACK, KING) &&
-            square[A8] == make_code(BLACK, ROOK) && square[B8] == EMPTY && square[C8] == EMPTY &&
-            square[D8] == EMPTY && !color_attacks_square(WHITE, E8) &&
-            !color_attacks_square(WHITE, D8))
-            (m++)->move = CASTLE | (E8 << 8) | C8;
+        m = castling<BLACK, H8, G8>(m, square, CASTLE_BK);
+        m = castling<BLACK, A8, C8>(m, square, CASTLE_BQ);
     }
 
     // pawns: the two capture steps first, then the push and the double push
@@ -128,39 +146,30 @@ int generate_moves() {
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;  // NO_SQUARE: no step lands there
     const int *rank = pawn_rank[side].data();
-    for (int f = pl[LIST_HEAD | (base + PAWN)].n; f < LIST_END; f = pl[f].n) {
+    for (int f : squares_of(base + PAWN)) {
         for (int k = 0; k < 2; k++) {
             const int t = f + pv_steps[k];
-            if ((square[t] >> 3) == xside) {
-                const int w = (f << 8) | t | PAWN_MOVE | CAPTURE;
-                if (rank[t] > 6)
-                    for (int promo : promo_order) (m++)->move = w | promo;
-                else
-                    (m++)->move = w;
-            } else if (t == ep) {
-                (m++)->move = (f << 8) | t | PAWN_MOVE | EN_PASSANT | CAPTURE;
-            }
+            if ((square[t] >> 3) == xside)
+                m = pawn_move(m, move_word(f, t, PAWN_MOVE | CAPTURE), rank[t] == LAST_RANK);
+            else if (t == ep)
+                (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
         }
         const int t = f + push;
         if (square[t] == EMPTY) {
-            const int w = (f << 8) | t | PAWN_MOVE;
-            if (rank[f] == 6)
-                for (int promo : promo_order) (m++)->move = w | promo;
-            else
-                (m++)->move = w;
-            if (rank[f] == 1 && square[t + push] == EMPTY)
-                (m++)->move = (f << 8) | (t + push) | PAWN_MOVE;
+            m = pawn_move(m, move_word(f, t, PAWN_MOVE), rank[f] == SEVENTH_RANK);
+            if (rank[f] == PAWN_START_RANK && square[t + push] == EMPTY)
+                (m++)->move = move_word(f, t + push, PAWN_MOVE);
         }
     }
 
     // knights, bishops, rooks, queens, each in list order
-    for (int f = pl[LIST_HEAD | (base + KNIGHT)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + KNIGHT))
         m = step(m, square, xside, f, knight_move_vec);
-    for (int f = pl[LIST_HEAD | (base + BISHOP)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + BISHOP))
         m = slide<4>(m, square, xside, f, bishop_move_vec);
-    for (int f = pl[LIST_HEAD | (base + ROOK)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + ROOK))
         m = slide<4>(m, square, xside, f, rook_move_vec);
-    for (int f = pl[LIST_HEAD | (base + QUEEN)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + QUEEN))
         m = slide<8>(m, square, xside, f, queen_move_vec);
 
     assert(m - start <= MAX_POSITION_MOVES);
@@ -173,44 +182,43 @@ int generate_moves() {
 // promotion. Same list bookkeeping as generate_moves.
 int generate_captures() {
     const uint8 *square = board.square;
-    const PieceList *pl = board.plist;
     const int side = board.side, xside = board.xside, base = side * 8;
     Move *const start = know_stack[ply].ms;
     Move *m = start;
     assert_room(start);
 
-    for (int f = pl[LIST_HEAD | (base + KING)].n; f < LIST_END; f = pl[f].n)
-        for (int i = 0; i < 8; i++) {
-            const int t = f + king_move_vec[i];
-            if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
-        }
-    for (int f = pl[LIST_HEAD | (base + KNIGHT)].n; f < LIST_END; f = pl[f].n)
+    const int king = king_square(side);
+    for (int i = 0; i < 8; i++) {
+        const int t = king + king_move_vec[i];
+        if ((square[t] >> 3) == xside) (m++)->move = move_word(king, t, CAPTURE);
+    }
+    for (int f : squares_of(base + KNIGHT))
         for (int i = 0; i < 8; i++) {
             const int t = f + knight_move_vec[i];
-            if ((square[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+            if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
         }
-    for (int f = pl[LIST_HEAD | (base + BISHOP)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + BISHOP))
         m = slide_captures<4>(m, square, xside, f, bishop_move_vec);
-    for (int f = pl[LIST_HEAD | (base + ROOK)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + ROOK))
         m = slide_captures<4>(m, square, xside, f, rook_move_vec);
-    for (int f = pl[LIST_HEAD | (base + QUEEN)].n; f < LIST_END; f = pl[f].n)
+    for (int f : squares_of(base + QUEEN))
         m = slide_captures<8>(m, square, xside, f, queen_move_vec);
 
     const int *pv_steps = piece_vec_table[base + PAWN];
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
-    for (int f = pl[LIST_HEAD | (base + PAWN)].n; f < LIST_END; f = pl[f].n) {
-        const int promo = rank[f] == 6 ? PROMO_QUEEN : 0;
+    for (int f : squares_of(base + PAWN)) {
+        const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
         for (int k = 0; k < 2; k++) {
             const int t = f + pv_steps[k];
             if ((square[t] >> 3) == xside)
-                (m++)->move = (f << 8) | t | PAWN_MOVE | CAPTURE | promo;
+                (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
             else if (t == ep)
-                (m++)->move = (f << 8) | t | PAWN_MOVE | EN_PASSANT | CAPTURE;
+                (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
         }
         if (promo && square[f + push] == EMPTY)
-            (m++)->move = (f << 8) | (f + push) | PAWN_MOVE | PROMO_QUEEN;
+            (m++)->move = move_word(f, f + push, PAWN_MOVE | PROMO_QUEEN);
     }
 
     assert(m - start <= MAX_POSITION_MOVES);
@@ -233,10 +241,9 @@ static int answers_check(int t) { return on_board(t) && check_tab[t]; }
 int generate_evasions() {
     const int side = board.side, xside = board.xside;
     const uint8 *sq = board.square;
-    const PieceList *pl = board.plist;
     const uint8 *enemy_map = attack_tab[xside];
     const int checks = find_checks();
-    const int k = pl[LIST_HEAD | make_code(side, KING)].n;
+    const int k = king_square(side);
     Move *m = know_stack[ply].ms;
     assert_room(m);
 
@@ -246,29 +253,29 @@ int generate_evasions() {
         const int enemy = (sq[t] >> 3) == xside;
         if (sq[t] != EMPTY && !enemy) continue;
         if (enemy_map[t]) continue;
-        (m++)->move = (k << 8) | t | (enemy ? CAPTURE : 0);
+        (m++)->move = move_word(k, t, enemy ? CAPTURE : 0);
     }
 
     if (checks <= 1) {
         // knights: capture the checker or step onto its line
-        for (int f = pl[LIST_HEAD | make_code(side, KNIGHT)].n; f < LIST_END; f = pl[f].n)
+        for (int f : squares_of(make_code(side, KNIGHT)))
             for (int i = 0; knight_move_vec[i]; i++) {
                 const int t = f + knight_move_vec[i];
                 if (!answers_check(t)) continue;
-                if (sq[t] == EMPTY) (m++)->move = (f << 8) | t;
-                else if ((sq[t] >> 3) == xside) (m++)->move = (f << 8) | t | CAPTURE;
+                if (sq[t] == EMPTY) (m++)->move = move_word(f, t);
+                else if ((sq[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
             }
 
         // bishops, rooks, queens: every marked square along each ray, nearest first
         for (int type = BISHOP; type <= QUEEN; type++) {
             const int *dirs = piece_vec_table[type];
-            for (int f = pl[LIST_HEAD | make_code(side, type)].n; f < LIST_END; f = pl[f].n)
+            for (int f : squares_of(make_code(side, type)))
                 for (int i = 0; dirs[i]; i++) {
                     int t = f + dirs[i];
                     for (; sq[t] == EMPTY; t += dirs[i])
-                        if (answers_check(t)) (m++)->move = (f << 8) | t;
+                        if (answers_check(t)) (m++)->move = move_word(f, t);
                     if ((sq[t] >> 3) == xside && answers_check(t))
-                        (m++)->move = (f << 8) | t | CAPTURE;
+                        (m++)->move = move_word(f, t, CAPTURE);
                 }
         }
 
@@ -276,37 +283,27 @@ int generate_evasions() {
         const int *steps = piece_vec_table[make_code(side, PAWN)];
         const int push = steps[2];
         const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
-        for (int f = pl[LIST_HEAD | make_code(side, PAWN)].n; f < LIST_END; f = pl[f].n) {
-            const int promotes = pawn_rank[side][f] == 6;
+        for (int f : squares_of(make_code(side, PAWN))) {
+            const int promotes = pawn_rank[side][f] == SEVENTH_RANK;
             for (int i = 0; i < 2; i++) {
                 const int t = f + steps[i];
                 if (answers_check(t)) {
                     if ((sq[t] >> 3) != xside) continue;
-                    const int base = (f << 8) | t | CAPTURE | PAWN_MOVE;
-                    if (promotes)
-                        for (int promo : promo_order) (m++)->move = base | promo;
-                    else
-                        (m++)->move = base;
+                    m = pawn_move(m, move_word(f, t, CAPTURE | PAWN_MOVE), promotes);
                 } else if (t == ep) {
                     // NOTE: an en-passant square on the checking line is marked, so taking
                     // en passant never counts as an interposition; only a position text can
                     // set up such a check, play cannot.
-                    (m++)->move = (f << 8) | t | CAPTURE | EN_PASSANT | PAWN_MOVE;
+                    (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
                 }
             }
             const int t = f + push;
             if (sq[t] != EMPTY) continue;
-            if (answers_check(t)) {
-                const int base = (f << 8) | t | PAWN_MOVE;
-                if (promotes)
-                    for (int promo : promo_order) (m++)->move = base | promo;
-                else
-                    (m++)->move = base;
-            }
+            if (answers_check(t)) m = pawn_move(m, move_word(f, t, PAWN_MOVE), promotes);
             // the double step may block where the single one cannot
             const int t2 = t + push;
-            if (pawn_rank[side][f] == 1 && answers_check(t2) && sq[t2] == EMPTY)
-                (m++)->move = (f << 8) | t2 | PAWN_MOVE;
+            if (pawn_rank[side][f] == PAWN_START_RANK && answers_check(t2) && sq[t2] == EMPTY)
+                (m++)->move = move_word(f, t2, PAWN_MOVE);
         }
     }
 

@@ -13,9 +13,9 @@ int hash_entries;
 
 static int hash_gen;  // generation of the running search, 0..63
 
-// A mate score is stored relative to the node (root distance + ply) and read back relative
-// to the root of the probing search, so a stored mate means the same at every ply.
-constexpr int MATE_BOUND = 32468;
+// A mate score (|score| at or beyond MATE_TABLE_BOUND) is stored relative to the node (root
+// distance + ply) and read back relative to the root of the probing search, so a stored mate
+// means the same at every ply.
 
 // NOTE: the start-up table has a power-of-two size, and there the remainder is a mask; a
 // 64-bit division costs tens of cycles at every probe and store. Both give the same slot.
@@ -63,8 +63,8 @@ int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
     }
     int stored = e->score;
     int v = stored;
-    if (v >= MATE_BOUND) v -= ply;
-    else if (v <= -MATE_BOUND) v += ply;
+    if (v >= MATE_TABLE_BOUND) v -= ply;
+    else if (v <= -MATE_TABLE_BOUND) v += ply;
     int bound = static_cast<int>((e->move >> 24) & 3);
     if (bound == HASH_UPPER && stored < *beta) *do_null = 0;
     *move = static_cast<int>(e->move & 0xFFFFFF);
@@ -90,8 +90,8 @@ int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
 int store_hash(int depth, int score, int flags, int move) {
     HashEntry *e = slot();
     if (static_cast<int>(e->move >> 26) == hash_gen && e->depth > depth) return 0;
-    if (score >= MATE_BOUND) score += ply;
-    else if (score <= -MATE_BOUND) score -= ply;
+    if (score >= MATE_TABLE_BOUND) score += ply;
+    else if (score <= -MATE_TABLE_BOUND) score -= ply;
     if (score > INF_SCORE) score = INF_SCORE;
     if (score < -INF_SCORE) score = -INF_SCORE;
     e->hkey = board.hash;

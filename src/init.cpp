@@ -103,21 +103,21 @@ int init_distance() {
 int init_attack_opportunity() {
     for (int i = 0; i < 256; i++) attack_opportunity_[i] = Attack{0, 0};
     attack_opportunity = &attack_opportunity_[128];
-    for (const int *v = knight_move_vec; *v; v++) attack_opportunity[*v].type |= 4;
-    for (const int *v = king_move_vec; *v; v++) attack_opportunity[*v].type |= 64;
-    attack_opportunity[15].type |= 2;
-    attack_opportunity[17].type |= 2;
-    attack_opportunity[-15].type |= 1;
-    attack_opportunity[-17].type |= 1;
+    for (const int *v = knight_move_vec; *v; v++) attack_opportunity[*v].type |= REACH_KNIGHT;
+    for (const int *v = king_move_vec; *v; v++) attack_opportunity[*v].type |= REACH_KING;
+    for (int i = 0; i < 2; i++) {  // the two capture steps; the push is no attack
+        attack_opportunity[whitepawn_move_vec[i]].type |= REACH_WHITE_PAWN;
+        attack_opportunity[blackpawn_move_vec[i]].type |= REACH_BLACK_PAWN;
+    }
     for (int i = 0; i <= 119; i++) {
         for (const int *v = bishop_move_vec; *v; v++)
             for (int s = i + *v; !(s & 0x88); s += *v) {
-                attack_opportunity[i - s].type |= 40;
+                attack_opportunity[i - s].type |= REACH_BISHOP | REACH_QUEEN;
                 attack_opportunity[i - s].vector = static_cast<int16>(*v);
             }
         for (const int *v = rook_move_vec; *v; v++)
             for (int s = i + *v; !(s & 0x88); s += *v) {
-                attack_opportunity[i - s].type |= 48;
+                attack_opportunity[i - s].type |= REACH_ROOK | REACH_QUEEN;
                 attack_opportunity[i - s].vector = static_cast<int16>(*v);
             }
     }

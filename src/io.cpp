@@ -101,7 +101,7 @@ static uint32 elapsed_ms() {
     return static_cast<uint32>(gtime()) - static_cast<uint32>(start_time);
 }
 
-// Prints the root line with its depth, score (a mate when beyond +-32567, in moves), time
+// Prints the root line with its depth, score (a mate when beyond +-MATE_REPORT, in moves), time
 // and nodes: an "info" line in UCI mode, a table row of at most ten moves in console mode.
 // Only the moves update_pv last set at the root are printed (root_pv_length), up to the
 // first 0 and at most idepth of them.
@@ -114,7 +114,7 @@ int show_pv(int score) {
             std::printf("info depth %d score cp %d time %u nodes %" PRIu64 " pv ", idepth, score,
                         elapsed, nodes);
         } else {
-            int n = (32768 - mag) / 2;
+            int n = mate_in_moves(mag);
             std::printf("info depth %d score mate %d time %u nodes %" PRIu64 " pv ", idepth,
                         score > 0 ? n : -n, elapsed, nodes);
         }

@@ -44,11 +44,7 @@ int board_is_consistent() {
     if (on_squares[make_code(WHITE, KING)] != 1 || on_squares[make_code(BLACK, KING)] != 1) return 0;
     if (board.side < 0 || board.side > 1 || board.xside != (board.side ^ 1)) return 0;
     if (board.castle > 15) return 0;
-    HashKey key = board.hash;
-    gen_hashkey();
-    int ok = board.hash == key;
-    board.hash = key;
-    return ok;
+    return board.hash == gen_hashkey();
 }
 
 // Castle rights kept when a move leaves a square (from_keep) or arrives on it (to_keep):

@@ -28,7 +28,6 @@ constexpr int KILLER1_SCORE = 500000;
 constexpr int KILLER2_SCORE = 400000;
 constexpr int Q_CAPTURE_SCORE = 100000;
 constexpr int PICKED = -1;                       // never handed out (picked or shut out)
-constexpr int MATE_KILLER_BOUND = 32667;        // a cut-off above it is a mate killer's
 
 // Scores the current ply's list for the alpha-beta and root searches (and the evasions of
 // the quiescence search) and sets ml_last to its last entry. Reads the killers of this ply,

@@ -32,6 +32,9 @@ constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 constexpr int WHITE = 0, BLACK = 1;
 constexpr int PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6;
 constexpr int EMPTY = 16, OFFBOARD = 32;  // square contents that are not pieces
+// Centipawn values by type, the one source of piece_value and of the evaluation's material.
+constexpr int PAWN_VALUE = 100, KNIGHT_VALUE = 330, BISHOP_VALUE = 330, ROOK_VALUE = 530,
+              QUEEN_VALUE = 1050, KING_VALUE = 10000;
 
 constexpr int make_code(int colour, int type) { return colour * 8 + type; }
 static_assert((make_code(BLACK, KING) >> 3) == BLACK, "colour is code >> 3");
@@ -83,9 +86,32 @@ constexpr int MOVE_KEY_MASK = 0xFFFFF;  // squares and promotion: what identifie
 
 constexpr int move_to(int m) { return m & 0xFF; }
 constexpr int move_from(int m) { return (m >> 8) & 0xFF; }
+// The move word of a move from `from` to `to` with the promotion nibble and flags `flags`.
+constexpr int move_word(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
+static_assert(move_from(move_word(H8, A1, CAPTURE | PROMO_QUEEN)) == H8 &&
+                  move_to(move_word(H8, A1)) == A1,
+              "the builder and the readers agree");
 
 static_assert((CAPTURE | PAWN_MOVE) == 0x500000, "capture-or-pawn-move mask");
 static_assert((PROMO_MASK | CAPTURE) == 0x1F0000, "capture-or-promotion mask");
+
+// ---- attacker kinds -------------------------------------------------------------------
+// Two bit encodings of piece kinds. The geometry's kinds (Attack.type of attack_opportunity,
+// threattype by code) say which kinds can attack along a square difference; the pawns differ
+// by colour since they attack in one direction only, and a diagonal or a line also carries
+// the queen's bit.
+constexpr int REACH_BLACK_PAWN = 1, REACH_WHITE_PAWN = 2, REACH_KNIGHT = 4, REACH_BISHOP = 8,
+              REACH_ROOK = 16, REACH_QUEEN = 32, REACH_KING = 64;
+constexpr int REACH_LINE = REACH_BISHOP | REACH_ROOK;    // a difference along a ray
+constexpr int REACH_SLIDER = REACH_LINE | REACH_QUEEN;
+// The evaluation's attack-map byte (piece_attack by type): a count of attackers in the low
+// bits and one bit per kind above it, knights and bishops sharing theirs.
+constexpr int ATTACK_COUNT_MASK = 7, ATTACK_PAWN = 8, ATTACK_MINOR = 16, ATTACK_ROOK = 32,
+              ATTACK_QUEEN = 64, ATTACK_KING = 128;
+constexpr int ATTACK_KIND_SHIFT = 3;                    // kind bits >> this: 1 pawn .. 16 king
+static_assert(ATTACK_PAWN == (ATTACK_COUNT_MASK + 1) && ATTACK_PAWN >> ATTACK_KIND_SHIFT == 1,
+              "the kind bits start just above the count");
+static_assert(ATTACK_KING == 128, "the kind bits fill the byte");
 
 // ---- castle rights -------------------------------------------------------------------
 constexpr unsigned CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
@@ -97,7 +123,13 @@ constexpr int SEARCH_INFINITE = 1, SEARCH_PONDER = 2;
 // ---- depth and score units --------------------------------------------------------------
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
-constexpr int MATE_REPORT = 32567;  // |score| above it is reported as a mate
+// Material (piece_value of all pieces but the kings, both colours): the full set of 32 pieces,
+// and the one threshold of the phases. At or below ENDGAME_MATERIAL only the endgame score
+// counts, the opening-only terms are skipped and the search makes no static cut; strictly
+// below it the futility margins are the endgame's, a capture may earn the simplification
+// extension and a passed pawn's value counts the kings' distances.
+constexpr int START_MATERIAL = 8460;
+constexpr int ENDGAME_MATERIAL = 2730;
 
 // ---- capacities ----------------------------------------------------------------------------
 constexpr int MAX_PLY = 60;            // know_stack, pv, allattack_tab; generation up to ply 58
@@ -112,6 +144,32 @@ constexpr int MAX_POSITION_MOVES = 62 * 27 + 10;
 // the engine accepts can make a generator run past its end at any depth.
 constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_POSITION_MOVES;
 constexpr int INPUT_SIZE = 4096;       // inputline; 4095 characters are kept
+
+// ---- mate scores ---------------------------------------------------------------------------
+// A mate found at ply q scores INF_SCORE - q (negated for the mated side), and no search
+// reaches ply MAX_PLY, so a mate lies within MAX_PLY of the window's bound and every other
+// score far below it. The mate bounds of the report, the ordering and the table are set
+// below INF_SCORE, each with room for every mate the search can find.
+constexpr int MATE_REPORT = INF_SCORE - 200;  // |score| above it is reported as a mate
+static_assert(MATE_REPORT == 32567, "a score beyond +-32567 is reported as a mate");
+static_assert(INF_SCORE - MAX_PLY > MATE_REPORT, "every mate of the search is reported");
+// A null-move result below it: the side that passed is mated, so its moves are extended.
+constexpr int MATE_THREAT_BOUND = -MATE_REPORT;
+static_assert(MATE_THREAT_BOUND == -32567, "the mate-threat bound");
+// A cut-off above it makes the move the ply's mate killer: a mate within 100 plies.
+constexpr int MATE_KILLER_BOUND = INF_SCORE - 100;
+static_assert(MATE_KILLER_BOUND == 32667, "the mate-killer bound");
+static_assert(INF_SCORE - MAX_PLY > MATE_KILLER_BOUND, "every mate of the search is a killer's");
+// The table moves a stored score at or beyond it by the ply (hash.cpp). Its margin holds any
+// mate of the search moved by up to another MAX_PLY plies: that still reads as a mate.
+constexpr int MATE_TABLE_BOUND = INF_SCORE - 299;
+static_assert(MATE_TABLE_BOUND == 32468, "the table's mate bound");
+static_assert(INF_SCORE - 2 * MAX_PLY >= MATE_TABLE_BOUND, "a stored mate reads back as one");
+// The moves to the mate of a mate score of magnitude mag: a mate at ply q is q half-moves
+// away, and the mating side's last move is its (q + 1) / 2-th.
+constexpr int mate_in_moves(int mag) { return (INF_SCORE + 1 - mag) / 2; }
+static_assert(mate_in_moves(INF_SCORE - 1) == 1 && mate_in_moves(MATE_REPORT + 1) == 100,
+              "mate at ply 1 is mate in 1; the first reported mate is in 100");
 
 // ---- records -------------------------------------------------------------------------------
 struct PieceList {
@@ -153,10 +211,10 @@ struct Undo {
 
 struct Knowledge {
     int material;        // piece_value of all pieces but kings, both colours
-    int check;           // declared; unused
+    int check;           // declared; nothing writes or reads it
     int extend;          // extension (quarter plies) of the move that led to this ply
     int king_threat[2];  // king danger count of each colour (evaluation)
-    int mate_threat[2];  // declared; unused
+    int mate_threat[2];  // declared; nothing writes or reads it
     int pawns[2], knights[2], bishops[2], rooks[2], queens[2];  // counted by the evaluation
     int pieces[2];       // knights + bishops + rooks + queens
     int move;            // the move made from this ply
@@ -174,7 +232,7 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 16, "a table slot is 16 bytes");
 
-struct SearchStats {
+struct SearchStats {  // ext and kt are never counted: printed as 0 (kt) or not at all (ext)
     int ext, prom, pawn7, single, mthreat, kt, check, simple, iid_cnt;
 };
 
@@ -220,7 +278,7 @@ extern int history[2][128][128];                 // cut-off depth sums by colour
 extern const char piece_symbol[16];              // "PNBRQK" at 1..6, "pnbrqk" at 9..14
 extern const int piece_value[18];                // centipawns; EMPTY (16) is 0
 extern const int promoted[9];                    // promotion nibble -> piece type
-extern const int threattype[18];                 // attack_opportunity kind bit by code
+extern const int threattype[18];                 // REACH_* bit by code
 
 // Step tables; the piece tables end with 0, the pawn tables (captures first, push third) do not.
 // The generators write moves in the order of these entries, so the order is binding.
@@ -236,6 +294,9 @@ inline constexpr int whitepawn_move_vec[3] = { 15, 17, 16 };
 inline constexpr int blackpawn_move_vec[3] = { -17, -15, -16 };
 extern const int *const piece_vec_table[16];     // step table by piece code, or null
 extern const std::array<std::array<int, 128>, 2> pawn_rank;  // rank from the colour's first rank
+// pawn_rank values: where a colour's pawns start, its seventh rank (a push from there
+// promotes) and its last rank.
+constexpr int PAWN_START_RANK = 1, SEVENTH_RANK = 6, LAST_RANK = 7;
 
 // Zobrist keys, fixed at build time.
 extern const std::array<std::array<HashKey, 128>, 15> zobrist_board;  // by code and square
@@ -250,9 +311,15 @@ extern uint8 check_tab[128];                     // answer squares of the latest
 
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
-// Byte: bits 0-2 attacker count, 8 pawn, 16 knight or bishop, 32 rook, 64 queen, 128 king.
+// Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds.
 extern uint8 allattack_tab[MAX_PLY][2][256];
 extern uint8 *attack_tab[2];
+// Points attack_tab at the maps of the current ply: an evaluation does so first, and a search
+// again after a child search has evaluated deeper plies.
+inline void point_attack_maps() {
+    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
+    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
+}
 
 // Exchange evaluation.
 extern const int see_value[18];                  // exchange units by code
@@ -293,6 +360,7 @@ int is_stdin_waiting();                          // non-zero when bytes wait (or
 int gtime();                                     // monotonic clock, ms, 32 bits
 extern int (*clock_override)();                  // when set, gtime's answer (tests only)
 int alloc_time();                                // sets stop_time, lowers time_left
+unsigned stop_time_after(int start, int64_t ms); // start + ms, clamped to the 32-bit clock
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
@@ -314,12 +382,14 @@ int init_hash();
 int init_distance();
 int init_attack_opportunity();
 int max_dist(int i, int j);                      // max(|drank|, |dfile|)
+// Nothing calls min_dist or diag_dist; they complete the distance helpers for the tests.
 int min_dist(int i, int j);                      // min(|drank|, |dfile|)
 int diag_dist(int i, int j);                     // | |drank| - |dfile| |
 
 // util.cpp -- FEN, hash key, move notation, repetition
 int set_position(const char *s);                 // 0, or -1 after "FEN error "
-int gen_hashkey();                               // board.hash from scratch
+int board_material();                            // piece_value of all pieces but the kings
+HashKey gen_hashkey();                           // board's key from scratch; stores nothing
 char *lan_move(int move);                        // text in move_str
 int parse_move(const char *s);                   // generated move word named by s, or 0
 int repetition();                                // 1 when the key occurred in the window
@@ -348,6 +418,29 @@ inline void plist_relocate(int from, int to) {   // the piece keeps its place in
     pl[pl[to].n].p = (uint8_t)to;
     pl[from] = PieceList{0, 0};
 }
+// The walk of one code's piece list, in list order: for (int s : squares_of(code)) visits
+// the square of every piece with that code. The list is read as the walk goes, so a loop
+// body must not unlink the piece it stands on. The pointer is taken once, as a hand-written walk
+// would keep it in a local: the byte stores of the evaluation may alias anything.
+struct PieceWalk {
+    const PieceList *pl;
+    int s;
+    int operator*() const { return s; }
+    PieceWalk &operator++() {
+        s = pl[s].n;
+        return *this;
+    }
+    bool operator!=(const PieceWalk &) const { return s < LIST_END; }
+};
+struct PieceRange {
+    const PieceList *pl;
+    int code;
+    PieceWalk begin() const { return PieceWalk{ pl, pl[LIST_HEAD | code].n }; }
+    PieceWalk end() const { return PieceWalk{ pl, LIST_END }; }
+};
+inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code }; }
+// The square of the king of `colour`: its list holds exactly that one piece.
+inline int king_square(int colour) { return board.plist[LIST_HEAD | make_code(colour, KING)].n; }
 int make_move(int move);
 int unmake_move(int move);
 int make_null_move();
@@ -379,8 +472,10 @@ int ep_square_valid();
 extern const std::array<uint8, 256> smallest_attacker;  // value of the cheapest attacker
 extern const std::array<uint8, 256> smallest_removed;   // attack set after it has captured
 int init_quicksee();
-int quickswap(int atks, int defs, int v);
+int quickswap(int atks, int defs, int v);        // what quicksee_tab holds; only tests call it
 int quicksee(int move);                          // exchange units
+// The board-walking exchange evaluator: nothing in the engine calls these three (the ordering
+// uses quicksee); the tests check them on the same cases as quicksee.
 int attack_list(int side, int from, int to, AttackList *al);
 int swap_off(AttackList *atks, AttackList *defs, int s, int sv);
 int see(int move);                               // centipawns
@@ -390,7 +485,7 @@ extern int valueOpen[2];                         // opening score of each colour
 extern int valueEnd[2];                          // endgame score of each colour
 extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
 extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
-extern const int piece_attack[8];                // attack-byte kind bit by piece type
+extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
 typedef std::array<std::array<int, 128>, 2> SquareTable;
@@ -470,5 +565,9 @@ extern uint64_t node_limit;
 constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 #endif
 int init_search();
+// Sets up the bounds of the next search (think, or the benchmark's iteration loops): the
+// SEARCH_INFINITE and SEARCH_PONDER flags, the clock value at which a timed search stops,
+// and whether it is bound by its depth and node_limit alone (then stop is never read).
+void set_search_limits(int flags, unsigned stop, int by_depth);
 int think();
 int checkup();

@@ -13,22 +13,40 @@
 int best_root_value;
 int root_pv_length;
 
-constexpr int MATE_THREAT_BOUND = -32567;     // a null-move result below it: mate threat
-constexpr int STATIC_CUT_MATERIAL = 2730;     // the static cut needs more material than this
-constexpr int MIDDLE_GAME_MATERIAL = 2729;    // futility margins and simplification above/below
+// ---- parameters ----------------------------------------------------------------------------
+// Depths and extensions are in quarter plies (ONE_PLY = 4), margins in centipawns.
+
 constexpr int POLL_MASK = 8191;               // clock and console every 8,192 nodes
-
-// The square of the side to move's king: the first entry of its list.
-static inline int king_square(int side) {
-    return board.plist[LIST_HEAD | make_code(side, KING)].n;
-}
-
-// A child search evaluated deeper plies and turned attack_tab to them; readers at this ply
-// (the evasion generator, the exchange evaluator of the ordering) need this ply's maps.
-static inline void point_attack_maps() {
-    attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
-    attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
-}
+constexpr int HORIZON_DEPTH = 3;              // at this depth or less the quiescence search runs
+// Null move: the reduction follows the pieces (besides king and pawns) of the side that gets
+// the extra move, as counted by the node's evaluation; against few pieces it is smaller.
+constexpr int NULL_REDUCTION_MANY = 14;       // 3.5 plies when that side has more than 2 pieces
+constexpr int NULL_REDUCTION_FEW = 12;        // 3 plies otherwise
+constexpr int NULL_MANY_PIECES = 2;           // "more than 2 pieces" above
+// Internal iterative deepening and futility meet at one depth: from three plies on a PV node
+// without a table move searches for one, below three a null-window node may prune.
+constexpr int IID_MIN_DEPTH = 11;             // deepening when depth is above it
+constexpr int IID_REDUCTION = 2 * ONE_PLY;    // the deepening search is two plies shallower
+constexpr int FUTILITY_MAX_DEPTH = 11;        // futility when depth is at most this
+constexpr int FUTILITY_WIDE_DEPTH = 7;        // above it (two plies left) the wider margins
+// Margins by material and depth: in the endgame (a king walk, a passed pawn) one quiet move
+// can swing the score further than with many pieces on the board, and two plies left allow
+// twice the swing of one.
+constexpr int FUTILITY_MIDDLE_WIDE = 300;
+constexpr int FUTILITY_MIDDLE_NARROW = 150;
+constexpr int FUTILITY_END_WIDE = 400;
+constexpr int FUTILITY_END_NARROW = 200;
+// Fractional extensions: a check and the trade into an ending earn a full ply, the other
+// forcing signs three quarters each, so one of those alone lengthens a line by less than a
+// ply and any two reach the cap of one ply.
+constexpr int CHECK_EXTENSION = ONE_PLY;
+constexpr int MATE_THREAT_EXTENSION = 3;
+constexpr int QUEEN_PROMOTION_EXTENSION = 3;
+constexpr int PAWN_SEVENTH_EXTENSION = 3;
+constexpr int SINGLE_REPLY_EXTENSION = 3;
+constexpr int SIMPLIFICATION_EXTENSION = ONE_PLY;  // the last piece is traded into an ending
+constexpr int MAX_EXTENSION = ONE_PLY;
+static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depths meet");
 
 // Counts the node and empties its line.
 int init_node() {
@@ -94,6 +112,49 @@ int q_search(int alpha, int beta) {
     return alpha;
 }
 
+// The futility margin of a null-window node of depth at most FUTILITY_MAX_DEPTH with this
+// material: how far below alpha the static score must lie for a quiet move to be pruned.
+static inline int futility_margin_for(int depth, int material) {
+    if (material >= ENDGAME_MATERIAL)
+        return depth > FUTILITY_WIDE_DEPTH ? FUTILITY_MIDDLE_WIDE : FUTILITY_MIDDLE_NARROW;
+    return depth > FUTILITY_WIDE_DEPTH ? FUTILITY_END_WIDE : FUTILITY_END_NARROW;
+}
+
+// The extension of a legal move just made at the node whose record is know (quarter plies,
+// at most one ply), counted into search_stats. The move is made: the mover is board.xside,
+// ply is the child's and know_stack[ply] holds the material after the move.
+static inline int extension(const Knowledge *know, int move, int givescheck, int mate_threat,
+                            int single_reply) {
+    int ext = 0;
+    if (givescheck) {
+        ext = CHECK_EXTENSION;
+        search_stats.check++;
+    }
+    if (mate_threat) {
+        ext += MATE_THREAT_EXTENSION;
+        search_stats.mthreat++;
+    }
+    if (move & PROMO_QUEEN) {
+        ext += QUEEN_PROMOTION_EXTENSION;
+        search_stats.prom++;
+    }
+    if ((move & PAWN_MOVE) && pawn_rank[board.xside][move_to(move)] == SEVENTH_RANK) {
+        ext += PAWN_SEVENTH_EXTENSION;
+        search_stats.pawn7++;
+    }
+    if (single_reply) {
+        ext += SINGLE_REPLY_EXTENSION;
+        search_stats.single++;
+    }
+    // the last piece besides kings and pawns taken, into an ending
+    if (know_stack[ply].material < ENDGAME_MATERIAL && (move & CAPTURE) &&
+        know->pieces[0] + know->pieces[1] == 1 && piece_value[know->undo.capture] > PAWN_VALUE) {
+        ext += SIMPLIFICATION_EXTENSION;
+        search_stats.simple++;
+    }
+    return ext > MAX_EXTENSION ? MAX_EXTENSION : ext;
+}
+
 // Generates this node's moves: all evasions in check, every pseudo-legal move otherwise.
 // Returns 1 when the evasion generator wrote exactly one move (legal or not).
 static int generate_node_moves(int incheck) {
@@ -125,7 +186,7 @@ int search(int depth, int alpha, int beta, int do_null) {
     }
 
     // horizon
-    if (depth <= 3 || ply > MAX_SEARCH_PLY) return q_search(alpha, beta);
+    if (depth <= HORIZON_DEPTH || ply > MAX_SEARCH_PLY) return q_search(alpha, beta);
 
     init_node();
 
@@ -149,7 +210,8 @@ int search(int depth, int alpha, int beta, int do_null) {
             make_null_move();
             // board.side is the opponent now: three and a half plies against three or more
             // pieces, three plies otherwise
-            int r = know->pieces[board.side] > 2 ? 14 : 12;
+            int r = know->pieces[board.side] > NULL_MANY_PIECES ? NULL_REDUCTION_MANY
+                                                                : NULL_REDUCTION_FEW;
             null_move_evaluation = 1;  // the reply may reuse the evaluation just made
             int nv = -search(depth - r, -beta, -beta + 1, 0);
             null_move_evaluation = 0;
@@ -158,7 +220,7 @@ int search(int depth, int alpha, int beta, int do_null) {
             if (nv < MATE_THREAT_BOUND) mate_threat = 1;
             point_attack_maps();
         } else if (depth == ONE_PLY) {
-            if (!pv_node && know->extend == 0 && know->material > STATIC_CUT_MATERIAL &&
+            if (!pv_node && know->extend == 0 && know->material > ENDGAME_MATERIAL &&
                 ev - hung_value(board.side) >= beta)
                 return beta;
         }
@@ -168,10 +230,10 @@ int search(int depth, int alpha, int beta, int do_null) {
     Move *list_end = know_stack[ply + 1].ms;
 
     // internal iterative deepening: two plies shallower, at this same ply and position
-    if (hash_move == 0 && depth > 11 && pv_node) {
+    if (hash_move == 0 && depth > IID_MIN_DEPTH && pv_node) {
         search_stats.iid_cnt++;
-        int v = search(depth - 2 * ONE_PLY, alpha, beta, 1);
-        if (v <= alpha) search(depth - 2 * ONE_PLY, -INF_SCORE, beta, 1);
+        int v = search(depth - IID_REDUCTION, alpha, beta, 1);
+        if (v <= alpha) search(depth - IID_REDUCTION, -INF_SCORE, beta, 1);
         point_attack_maps();
         // NOTE: the shallower search regenerates this list in place, so normally it is still
         // here (in the order its own picking left it). But when that search cuts off with its
@@ -184,10 +246,9 @@ int search(int depth, int alpha, int beta, int do_null) {
     }
 
     // futility set-up, only at null-window nodes near the horizon
-    if (depth <= 11 && !incheck && !pv_node) {
+    if (depth <= FUTILITY_MAX_DEPTH && !incheck && !pv_node) {
         try_futility_cut = 1;
-        if (know->material > MIDDLE_GAME_MATERIAL) futility_margin = depth > 7 ? 300 : 150;
-        else futility_margin = depth > 7 ? 400 : 200;
+        futility_margin = futility_margin_for(depth, know->material);
     }
 
     order_moves(hash_move);
@@ -217,7 +278,7 @@ int search(int depth, int alpha, int beta, int do_null) {
         if (king_safe && try_futility_cut && !givescheck && !mate_threat &&
             !(move & (PROMO_MASK | CAPTURE | CASTLE)) &&
             move_from(move) != king_square(board.side) &&
-            !((move & PAWN_MOVE) && pawn_rank[board.side][move_to(move)] == 6) &&
+            !((move & PAWN_MOVE) && pawn_rank[board.side][move_to(move)] == SEVENTH_RANK) &&
             alpha - futility_margin > ev) {
             if (would_expose_own_king(move)) {
                 if (stop_search) return bestvalue;
@@ -236,34 +297,7 @@ int search(int depth, int alpha, int beta, int do_null) {
         }
         moves_searched++;
 
-        // extensions; the mover is board.xside now and know is still this node's record
-        int ext = 0;
-        if (givescheck) {
-            ext = ONE_PLY;
-            search_stats.check++;
-        }
-        if (mate_threat) {
-            ext += 3;
-            search_stats.mthreat++;
-        }
-        if (move & PROMO_QUEEN) {
-            ext += 3;
-            search_stats.prom++;
-        }
-        if ((move & PAWN_MOVE) && pawn_rank[board.xside][move_to(move)] == 6) {
-            ext += 3;
-            search_stats.pawn7++;
-        }
-        if (single_reply) {
-            ext += 3;
-            search_stats.single++;
-        }
-        if (know_stack[ply].material <= MIDDLE_GAME_MATERIAL && (move & CAPTURE) &&
-            know->pieces[0] + know->pieces[1] == 1 && piece_value[know->undo.capture] > 100) {
-            ext += ONE_PLY;
-            search_stats.simple++;
-        }
-        if (ext > ONE_PLY) ext = ONE_PLY;
+        const int ext = extension(know, move, givescheck, mate_threat, single_reply);
         know_stack[ply].extend = ext;
 
         // futility: a quiet move that cannot lift the score to alpha

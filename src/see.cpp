@@ -18,7 +18,8 @@ static AttackList atks, defs;
 static constexpr std::array<uint8, 256> make_smallest_attacker() {
     std::array<uint8, 256> t{};
     for (int b = 0; b < 256; b++)
-        t[b] = (b & 8) ? 1 : (b & 16) ? 3 : (b & 32) ? 5 : (b & 64) ? 10 : (b & 128) ? 100 : 10;
+        t[b] = (b & ATTACK_PAWN) ? 1 : (b & ATTACK_MINOR) ? 3 : (b & ATTACK_ROOK) ? 5
+             : (b & ATTACK_QUEEN) ? 10 : (b & ATTACK_KING) ? 100 : 10;
     return t;
 }
 
@@ -26,12 +27,12 @@ static constexpr std::array<uint8, 256> make_smallest_removed() {
     std::array<uint8, 256> t{};
     for (int b = 0; b < 256; b++) {
         int kinds = 0, low = 0;
-        for (int bit = 8; bit <= 128; bit <<= 1)
+        for (int bit = ATTACK_PAWN; bit <= ATTACK_KING; bit <<= 1)
             if (b & bit) {
                 kinds++;
                 if (!low) low = bit;
             }
-        int count = b & 7;
+        int count = b & ATTACK_COUNT_MASK;
         // Another attacker may share the kind of the one used while the count still covers
         // every kind; otherwise the cheapest kind is gone with it.
         t[b] = static_cast<uint8>(count - 1 >= kinds ? b - 1 : b - 1 - low);
@@ -48,8 +49,8 @@ static_assert(smallest_removed[0x1A] == 0x11 && smallest_removed[0x1B] == 0x1A &
 // The gain of the colour with attack set `mine` that may capture a piece worth v which the
 // other colour covers with `theirs`; a capture that does not pay is not made.
 int quickswap(int mine, int theirs, int v) {
-    if ((mine & 7) == 0) return 0;
-    if ((theirs & 7) == 0) return v;
+    if ((mine & ATTACK_COUNT_MASK) == 0) return 0;
+    if ((theirs & ATTACK_COUNT_MASK) == 0) return v;
     int r = v - quickswap(theirs, smallest_removed[mine], smallest_attacker[mine]);
     return r > 0 ? r : 0;
 }
@@ -70,9 +71,9 @@ static int recapture(int mine, int theirs) {
     int8 &known = recapture_gain[mine * 256 + theirs];
     if (known >= 0) return known;
     int gain = 0;  // the other colour's, capturing the piece worth smallest_attacker[mine]
-    if (theirs & 7) {
+    if (theirs & ATTACK_COUNT_MASK) {
         const int rest = smallest_removed[mine], v = smallest_attacker[mine];
-        if ((rest & 7) == 0) gain = v;
+        if ((rest & ATTACK_COUNT_MASK) == 0) gain = v;
         else {
             int r = v - recapture(theirs, rest);
             gain = r > 0 ? r : 0;
@@ -85,15 +86,15 @@ static int recapture(int mine, int theirs) {
 int init_quicksee() {
     for (int8 &g : recapture_gain) g = -1;
     for (int mine = 0; mine < 256; mine++)
-        if (mine & 7)
+        if (mine & ATTACK_COUNT_MASK)
             for (int theirs = 0; theirs < 256; theirs++) recapture(mine, theirs);
     for (int t = PAWN; t <= KING; t++) {
         const int v = see_value[t];
         int8 *row = quicksee_tab[t - 1];
         for (int j = 0; j < 65536; j++) {
             const int mine = j >> 8, theirs = j & 255;
-            int r = (theirs & 7) ? v - recapture_gain[j] : v;
-            row[j] = static_cast<int8>((mine & 7) == 0 || r < 0 ? 0 : r);
+            int r = (theirs & ATTACK_COUNT_MASK) ? v - recapture_gain[j] : v;
+            row[j] = static_cast<int8>((mine & ATTACK_COUNT_MASK) == 0 || r < 0 ? 0 : r);
         }
     }
     return 0;
@@ -170,6 +171,9 @@ int attack_list(int side, int from, int to, AttackList *al) {
 // capture decision weighs the victim, not just the two cheapest attackers: comparing those
 // alone lets a queen take a pawn that a pawn defends whenever a pawn of its own backs it.
 // s, the square of the exchange, is carried along for the callers and not read.
+// NOTE: a deliberate departure from the classic rule, which makes the capture when the
+// taker is cheaper than the cheapest guard, or as dear with more attackers left: that rule
+// ignores the victim, and the minimax here is what the exchange is worth.
 int swap_off(AttackList *takers, AttackList *guards, int s, int sv) {
     if (takers->count == 0) return 0;
     if (guards->count == 0) return sv;

@@ -61,11 +61,10 @@ int benchmark() {
     int t_depth = 0;
     uint64_t t_nps = 0;  // nodes are 64-bit, and so are the figures made from them
     int value = 0;       // the value of the previous iteration, kept across positions
-    depth_bound = 0;
     for (int k = 0; k < num_tests; k++) {
         std::printf("position   %s\n", test_fen[k]);
         set_position(test_fen[k]);
-        stop_time = static_cast<unsigned>(gtime()) + BENCH_MS;
+        set_search_limits(0, stop_time_after(gtime(), BENCH_MS), 0);
         init_search();
         int j;
         for (j = 1; j <= max_search_depth; j++) {
@@ -95,14 +94,14 @@ int benchmark() {
 // program can time each; the table and the killers carry over from the previous call.
 uint64_t signature_position_nodes(int k, int depth) {
     assert(k >= 0 && k < SIGNATURE_POSITIONS);
-    depth_bound = 1;
+    set_search_limits(0, stop_time, 1);
     set_position(test_fen[k]);
     init_search();
     for (int j = 1; j <= depth && !stop_search; j++) {
         idepth = j;
         root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
     }
-    depth_bound = 0;
+    set_search_limits(0, stop_time, 0);
     return nodes;
 }
 

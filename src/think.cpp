@@ -1,9 +1,10 @@
 // think.cpp -- the search driver: the state reset of a new search, iterative deepening with
-// an aspiration window, and the periodic clock and console check of a running search.
+// an aspiration window, the bounds of a search, and the periodic clock and console check of a
+// running search.
 //
-// Writes stop_search, ply, nodes, maxhist, search_stats, know_stack[0].material, pv,
-// pv_length, root_pv_length, history, start_time (init_search), idepth (think), and the
-// private last_time (checkup).
+// Writes search_flags, stop_time and depth_bound (set_search_limits), stop_search, ply, nodes,
+// maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history,
+// start_time (init_search), idepth (think), and the private last_time (checkup).
 
 #include <cstring>
 
@@ -18,19 +19,21 @@ int init_search() {
     maxhist = 0;
     age_hash();
     search_stats = SearchStats{};
-    int material = 0;
-    for (int s = 0; s < 128; s++) {
-        if (s & 0x88) continue;
-        int c = board.square[s];
-        if (c != EMPTY && (c & 7) != KING) material += piece_value[c];
-    }
-    know_stack[0].material = material;
+    know_stack[0].material = board_material();
     std::memset(pv, 0, sizeof pv);
     std::memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;
     std::memset(history, 0, sizeof history);
     start_time = gtime();
     return 0;
+}
+
+// The one place where a search's bounds are set (contract in quenox.h): "go", "hint",
+// "think", the benchmark and the signature runs all call it.
+void set_search_limits(int flags, unsigned stop, int by_depth) {
+    search_flags = flags;
+    stop_time = stop;
+    depth_bound = by_depth;
 }
 
 // ---- iterative deepening ----------------------------------------------------------------
@@ -41,8 +44,8 @@ constexpr int ASPIRATION = 100;  // half width of the window around the previous
 // iteration after the first inside an aspiration window of the previous score +- 100, with
 // one full-window re-search when the score lands on or outside it. Ends early when stopped,
 // or after the fourth iteration in check with a single legal move (unless pondering or
-// infinite). The result is pv[0]; the callers set search_flags and stop_time (or
-// depth_bound) beforehand.
+// infinite). The result is pv[0]; the callers set the bounds with set_search_limits
+// beforehand.
 int think() {
     int alpha = -INF_SCORE, beta = INF_SCORE, value = 0, lastvalue = 0;
     init_search();

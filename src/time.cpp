@@ -34,6 +34,15 @@ static void format_seconds(char *text, size_t size, int64_t ms) {
                   static_cast<unsigned long long>(mag % 1000));
 }
 
+// The clock value ms milliseconds after start, kept within the 32-bit clock: a negative span
+// gives a time already passed (0 at the lowest), a span past the clock's end its last value.
+unsigned stop_time_after(int start, int64_t ms) {
+    int64_t t = static_cast<int64_t>(static_cast<uint32>(start)) + ms;
+    if (t < 0) t = 0;
+    if (t > UINT32_MAX) t = UINT32_MAX;
+    return static_cast<unsigned>(t);
+}
+
 // Budgets one "go": a share of time_left (four fifths of an even share over moves_to_go
 // when given, otherwise a share by how far the game has gone), plus one percent of the rest
 // when pondering. Sets stop_time, lowers time_left and prints the budget in console mode.
@@ -59,10 +68,7 @@ int alloc_time() {
     time_left = static_cast<int>(left);
 
     int cur_time = gtime();
-    int64_t stop = static_cast<int64_t>(static_cast<uint32>(cur_time)) + budget;
-    if (stop < 0) stop = 0;
-    if (stop > UINT32_MAX) stop = UINT32_MAX;
-    stop_time = static_cast<unsigned>(stop);
+    stop_time = stop_time_after(cur_time, budget);
 
     if (game_flags & UCI_MODE) return 0;
     char used[32], rest[32];

@@ -296,15 +296,6 @@ static int go_number(const char *rest, const char *word, int *value, const char 
 // no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
 constexpr int MAX_ITERATIONS = 8000;
 
-// The clock value ms milliseconds after start, kept within the 32-bit clock (a negative span
-// gives a time already passed).
-static unsigned stop_time_after(int start, int64_t ms) {
-    int64_t t = static_cast<int64_t>(static_cast<uint32>(start)) + ms;
-    if (t < 0) t = 0;
-    if (t > UINT32_MAX) t = UINT32_MAX;
-    return static_cast<unsigned>(t);
-}
-
 // "setoption name Hash value N": N megabytes (1 means 16; below 4 becomes 4, above 256
 // becomes 256). Other option names are refused with a line; other shapes do nothing.
 static void cmd_setoption(char *rest) {
@@ -343,12 +334,11 @@ static int first_legal_move() {
 // a pondering or infinite search, and answers "bestmove" with the root line's first move
 // and "ponder" with its second when the line has one.
 static void cmd_go(char *rest) {
-    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0;
+    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0, flags = 0;
     const char *text;
-    search_flags = 0;
     moves_to_go = 0;
-    if (find_word(rest, "ponder")) search_flags = SEARCH_PONDER;
-    if (find_word(rest, "infinite")) search_flags |= SEARCH_INFINITE;
+    if (find_word(rest, "ponder")) flags = SEARCH_PONDER;
+    if (find_word(rest, "infinite")) flags |= SEARCH_INFINITE;
     if (go_number(rest, "wtime", &n) && board.side == WHITE) {
         time_left = n;
         clock_given = 1;
@@ -377,10 +367,12 @@ static void cmd_go(char *rest) {
     // ends a pondering or infinite search, whose reply then waits for "stop"; a move time,
     // like a clock budget, only counts once neither flag is set.
     const int unclocked = !clock_given;
-    depth_bound = unclocked && !movetime_given && (depth_given || nodes_given);
+    const int by_depth = unclocked && !movetime_given && (depth_given || nodes_given);
     node_limit = unclocked && nodes_given ? static_cast<uint64_t>(node_count < 1 ? 1 : node_count) : 0;
-    if (unclocked && movetime_given) stop_time = stop_time_after(gtime(), movetime < 1 ? 1 : movetime);
-    else if (!depth_bound) alloc_time();
+    const int by_movetime = unclocked && movetime_given;
+    set_search_limits(flags, by_movetime ? stop_time_after(gtime(), movetime < 1 ? 1 : movetime)
+                                         : stop_time, by_depth);
+    if (!by_movetime && !by_depth) alloc_time();  // reads the flags, sets stop_time
     think();
     while (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) stop_think();
     depth_bound = 0;
@@ -401,9 +393,7 @@ static void cmd_go(char *rest) {
 // "hint": a five-second search whose reports are the answer.
 static void cmd_hint(char *) {
     start_time = gtime();
-    stop_time = stop_time_after(start_time, 5000);
-    search_flags = 0;
-    depth_bound = 0;
+    set_search_limits(0, stop_time_after(start_time, 5000), 0);
     think();
 }
 
@@ -412,9 +402,7 @@ static void cmd_think(char *rest) {
     int seconds = 0;
     read_integer(rest, &seconds);
     start_time = gtime();
-    stop_time = stop_time_after(start_time, static_cast<int64_t>(seconds) * 1000);
-    search_flags = 0;
-    depth_bound = 0;
+    set_search_limits(0, stop_time_after(start_time, static_cast<int64_t>(seconds) * 1000), 0);
     think();
 }
 

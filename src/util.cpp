@@ -1,6 +1,6 @@
 // util.cpp -- position text (FEN), the hash key from scratch, move notation, repetition.
 //
-// Writes board (set_position, gen_hashkey), move_str (lan_move) and the move list of the
+// Writes board (set_position), move_str (lan_move) and the move list of the
 // current ply (parse_move).
 
 #include <cassert>
@@ -27,7 +27,7 @@ static int piece_code_of(char c) {
 
 static int list_length(int code) {
     int n = 0;
-    for (int s = board.plist[LIST_HEAD | code].n; s < LIST_END; s = board.plist[s].n) n++;
+    for ([[maybe_unused]] int s : squares_of(code)) n++;
     return n;
 }
 
@@ -113,22 +113,36 @@ int set_position(const char *s) {
     // list every later routine reads.
     if (in_check(board.xside)) return refuse_position(saved);
 
-    gen_hashkey();
+    board.hash = gen_hashkey();
     assert(board_is_consistent());
     return 0;
 }
 
-int gen_hashkey() {
+// The material total of the board: piece_value of every piece but the kings, read from the
+// squares (not the lists), so that the tests can also check the lists' upkeep against it.
+int board_material() {
+    int material = 0;
+    for (int s = 0; s < 128; s++) {
+        if (!on_board(s)) continue;
+        const int c = board.square[s];
+        if (c != EMPTY && (c & 7) != KING) material += piece_value[c];
+    }
+    return material;
+}
+
+// The Zobrist key of the current board from scratch: every piece's entry, the castle rights
+// and the side to move. Returns it and writes nothing, so that the consistency check can
+// compare it with board.hash without touching the board; set_position stores it.
+HashKey gen_hashkey() {
     HashKey key = 0;
     for (int code = 1; code <= 14; code++) {
         if ((code & 7) == 0 || (code & 7) == 7) continue;
-        for (int sq = board.plist[LIST_HEAD | code].n; sq < LIST_END; sq = board.plist[sq].n)
+        for (int sq : squares_of(code))
             key ^= zobrist_board[code][sq];
     }
     key ^= zobrist_castle[board.castle];
     if (board.side == BLACK) key ^= zobrist_side[0];
-    board.hash = key;
-    return 0;
+    return key;
 }
 
 // ---- move notation -------------------------------------------------------------------------
@@ -159,7 +173,7 @@ int parse_move(const char *s) {
         if (s[i] < 'a' || s[i] > 'h' || s[i + 1] < '1' || s[i + 1] > '8') return 0;
     const int from = (s[1] - '1') * 16 + (s[0] - 'a');
     const int to = (s[3] - '1') * 16 + (s[2] - 'a');
-    int key = (from << 8) | to;
+    int key = move_word(from, to);
     switch (s[4]) {
     case 'n': case 'N': key |= PROMO_KNIGHT; break;
     case 'b': case 'B': key |= PROMO_BISHOP; break;

@@ -75,7 +75,7 @@ inline void place_pieces(std::initializer_list<Placement> pieces, int side) {
     }
     board.side = side;
     board.xside = side ^ 1;
-    gen_hashkey();
+    board.hash = gen_hashkey();
     ply = 0;
     know_stack[0].ms = &move_stack[0];
 }

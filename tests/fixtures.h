@@ -17,16 +17,7 @@ inline void setup_position(const char *fen) {
 }
 
 // The word of a move from its squares and flags, as the generators write it.
-constexpr int mv(int from, int to, int flags = 0) { return (from << 8) | to | flags; }
-
-// The material total of the board (all pieces but the kings), as a search sets it for ply 0.
-inline int board_material() {
-    int m = 0;
-    for (int s = 0; s < 128; s++)
-        if (!(s & 0x88) && board.square[s] != EMPTY && (board.square[s] & 7) != KING)
-            m += piece_value[board.square[s]];
-    return m;
-}
+constexpr int mv(int from, int to, int flags = 0) { return move_word(from, to, flags); }
 
 // A clock the test sets and advances, installed for the life of the object: gtime answers
 // `now` and then moves it on by `step`, and each reading records the node count it was

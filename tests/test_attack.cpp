@@ -102,7 +102,7 @@ struct ExposureCheck {
         return true;
     }
     bool trying(int move, int depth) {
-        const int king = board.plist[LIST_HEAD | make_code(board.side, KING)].n;
+        const int king = king_square(board.side);
         const bool asked = !incheck[depth] && move_from(move) != king && !(move & EN_PASSANT);
         before[depth] = asked ? would_expose_own_king(move) : -1;
         return true;

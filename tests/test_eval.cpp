@@ -13,8 +13,6 @@ namespace {
 const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int OWN_MATERIAL = -1;  // take the position's own material total
 
-int king_square(int colour) { return board.plist[LIST_HEAD | make_code(colour, KING)].n; }
-
 // Sets up a fixture and the material total that the search would set for ply 0 (or an
 // override, to put a small position into the opening phase), and checks that the fixture is
 // one a search can meet: the side not to move is not in check.

@@ -77,6 +77,44 @@ TEST(Perft, StandardPositionsWithRoundTripChecks) {
 
 // ---- single moves ---------------------------------------------------------------------------
 
+// The check finds each kind of damage and leaves the board as it found it: a wrong key is
+// still the same wrong key after the check.
+TEST(BoardIsConsistent, FindsEachDamageAndWritesNothing) {
+    struct Case {
+        const char *what;
+        void (*damage)();
+    };
+    const Case cases[] = {
+        { "key", [] { board.hash ^= 1; } },
+        { "piece on no list", [] { board.square[E4] = make_code(WHITE, KNIGHT); } },
+        { "listed piece gone", [] { board.square[B1] = EMPTY; } },
+        { "guard cell", [] { board.square[I1] = EMPTY; } },
+        { "margin cell", [] { board.all_squares[3] = EMPTY; } },
+        { "side and xside", [] { board.xside = board.side; } },
+        { "castle rights", [] { board.castle = 16; } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setup_position(START_FEN);
+        ASSERT_TRUE(board_is_consistent());
+        c.damage();
+        const HashKey key = board.hash;
+        EXPECT_FALSE(board_is_consistent());
+        EXPECT_EQ(board.hash, key);
+    }
+    setup_position(START_FEN);
+}
+
+// The material total reads every piece but the kings off the squares.
+TEST(BoardMaterial, CountsEveryPieceButTheKings) {
+    setup_position(START_FEN);
+    EXPECT_EQ(board_material(), START_MATERIAL);
+    setup_position("4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
+    EXPECT_EQ(board_material(), 2 * QUEEN_VALUE);
+    setup_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(board_material(), 0);
+}
+
 TEST(MakeMove, DoublePushFromTheStart) {
     setup_position(START_FEN);
     const PositionImage before = take_image();

@@ -78,9 +78,7 @@ TEST(SetPosition, CastlingField) {
         SCOPED_TRACE(c.fen);
         setup_position(c.fen);
         EXPECT_EQ(board.castle, c.castle);
-        HashKey key = board.hash;
-        gen_hashkey();
-        EXPECT_EQ(board.hash, key);
+        EXPECT_EQ(board.hash, gen_hashkey());
     }
 }
 
