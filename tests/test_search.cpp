@@ -334,7 +334,9 @@ TEST_F(Searching, ExtensionsByKindAndTheirCap) {
             search(c.depth, -INF_SCORE, INF_SCORE, 1);
         }
         ASSERT_EQ(ply, 0);
-        if (c.counter) EXPECT_GT(search_stats.*c.counter, 0);
+        if (c.counter) {
+            EXPECT_GT(search_stats.*c.counter, 0);
+        }
         int move = parse_move(c.move);
         ASSERT_NE(move, 0);
         make_move(move);
