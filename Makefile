@@ -11,6 +11,22 @@ RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
 RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX)) \
   -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 
+# $(call need,WHAT:PACKAGE ...): WHAT is a command, or the path (a pattern) of a file that the
+# Debian package installs. Installs the packages of whatever is missing when run as root with
+# apt-get at hand; otherwise names them and fails.
+need = missing=""; for t in $(1); do what=$${t%%:*}; \
+	  case $$what in /*) ls $$what >/dev/null 2>&1 ;; *) command -v $$what >/dev/null ;; esac \
+	    || missing="$$missing $${t\#*:}"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "Missing:$$missing: installing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "Missing: install them with 'sudo apt-get install$$missing'"; \
+	    exit 1; \
+	  fi; \
+	fi
+
 .PHONY: all build run test sanitize debug bench clean check-gtest
 
 all: build
@@ -23,15 +39,7 @@ run: build
 	./build/quenox
 
 check-gtest:
-	@if [ ! -f /usr/include/gtest/gtest.h ]; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
-	    echo "GoogleTest is missing: installing libgtest-dev"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libgtest-dev; \
-	  else \
-	    echo "GoogleTest is missing: install it with 'sudo apt-get install libgtest-dev'"; \
-	    exit 1; \
-	  fi; \
-	fi
+	@$(call need,/usr/include/gtest/gtest.h:libgtest-dev)
 
 test: check-gtest
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON $(CMAKE_TEST_FLAGS)
@@ -88,25 +96,11 @@ WEB_TOOLS = emcmake:emscripten node:nodejs npm:npm
 
 .PHONY: check-web check-chromium web web-test
 
-# $(call need_tools,COMMAND:PACKAGE ...): installs the packages of the missing commands when
-# run as root with apt-get at hand, otherwise names them and fails.
-need_tools = need=""; for t in $(1); do \
-	  command -v $${t%%:*} >/dev/null || need="$$need $${t\#*:}"; done; \
-	if [ -n "$$need" ]; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
-	    echo "Missing for the web build:$$need: installing"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$need; \
-	  else \
-	    echo "Missing for the web build: install them with 'sudo apt-get install$$need'"; \
-	    exit 1; \
-	  fi; \
-	fi
-
 check-web:
-	@$(call need_tools,$(WEB_TOOLS))
+	@$(call need,$(WEB_TOOLS))
 
 check-chromium:
-	@$(call need_tools,chromium:chromium)
+	@$(call need,chromium:chromium)
 
 node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
@@ -128,15 +122,7 @@ web-test: build web check-chromium
 .PHONY: microbench profile-build check-benchmark
 
 check-benchmark:
-	@if [ ! -f /usr/include/benchmark/benchmark.h ]; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
-	    echo "Google Benchmark is missing: installing libbenchmark-dev"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libbenchmark-dev; \
-	  else \
-	    echo "Google Benchmark is missing: install it with 'sudo apt-get install libbenchmark-dev'"; \
-	    exit 1; \
-	  fi; \
-	fi
+	@$(call need,/usr/include/benchmark/benchmark.h:libbenchmark-dev)
 
 # Timings of the hot routines on a table of positions; MICROBENCH_FLAGS passes options to
 # Google Benchmark (e.g. --benchmark_filter=evaluate).
@@ -187,16 +173,7 @@ CMAKE_FUZZ_FLAGS ?=
 .PHONY: test-clang fuzz check-clang
 
 check-clang:
-	@if ! command -v $(CLANG_CXX) >/dev/null || \
-	    ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
-	    echo "clang 14 or its libFuzzer runtime is missing: installing clang-14 libclang-rt-14-dev"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y clang-14 libclang-rt-14-dev; \
-	  else \
-	    echo "clang 14 is missing: install it with 'sudo apt-get install clang-14 libclang-rt-14-dev'"; \
-	    exit 1; \
-	  fi; \
-	fi
+	@$(call need,$(CLANG_CXX):clang-14 /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev)
 
 test-clang: check-gtest check-clang
 	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Release \
