@@ -518,6 +518,9 @@ extern int null_move_evaluation;
 // search needs this; a test does, to compare a first evaluation with a repeated one.
 void clear_pawn_table();
 int evaluate();                                  // centipawns, side to move's view
+// 1 and the side to move's score when a full evaluation of this position (board key and
+// know_stack[ply].material) is still cached; writes nothing else (no maps, no counts).
+int cached_score(int *score);
 void pawns_eval();
 int passed_pawn(int color, int s, int rank);
 void basic_eval();

@@ -81,8 +81,11 @@ int q_search(int alpha, int beta) {
     if (ply > MAX_SEARCH_PLY) return evaluate();
     if (repetition() == 1) return 0;
 
-    // stand pat
-    int value = evaluate();
+    // stand pat; a cached score that fails high needs no evaluation (the return reads
+    // nothing else of it), and the reply to a null move copies the one below instead
+    int value;
+    if (!null_move_evaluation && cached_score(&value) && value >= beta) return value;
+    value = evaluate();
     if (value >= beta) return value;
     if (value > alpha) alpha = value;
 
