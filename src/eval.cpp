@@ -346,16 +346,11 @@ int cached_score(int *score) {
 
 // ---- public routines ------------------------------------------------------------------------
 
-// Prepares one evaluation at the current ply: clears the pawn-file summaries, points
-// attack_tab at this ply's pair of maps and clears their board half (the margins are never
-// read), clears the piece counts of know_stack[ply] and the accumulators.
+// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps
+// and clears their board half (the margins are never read), clears the piece counts of
+// know_stack[ply] and the accumulators. pawns_eval writes the pawn-file summaries whole.
 int init_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
-    for (int i = 0; i < 10; i++) {
-        pawn_file[WHITE][i] = pawn_file[BLACK][i] = 0;
-        backward_pawn[WHITE][i] = 6;
-        backward_pawn[BLACK][i] = 1;
-    }
     point_attack_maps();
     // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
     // unknown alignment into `rep stos`, whose start-up cost made this clearing several
@@ -580,7 +575,7 @@ static void pawn_values(const PawnEntry *e) {
 
 // Pawn placement and structure: base values, the opening table chosen by the kings' wings,
 // the endgame table, doubled, backward (isolated included) and passed pawns. Counts the pawns,
-// fills pawn_file and backward_pawn and marks the pawn attacks. Needs init_eval.
+// fills pawn_file and backward_pawn (whole) and marks the pawn attacks. Needs init_eval.
 void pawns_eval() {
     int wf = king_square(WHITE) & 7, bf = king_square(BLACK) & 7;
     int wings = WINGS_SAME;
@@ -593,6 +588,14 @@ void pawns_eval() {
         std::memcpy(pawn_file, e->file, sizeof pawn_file);
         std::memcpy(backward_pawn, e->rear, sizeof backward_pawn);
     } else {
+        // NOTE: the summaries are cleared here, where the census counts into them, rather
+        // than in init_eval: on a hit (93 % of the evaluations) the entry's copy replaces
+        // them whole. 1,279.4 -> 1,276.1 million instructions on the signature at depth 6.
+        for (int i = 0; i < 10; i++) {
+            pawn_file[WHITE][i] = pawn_file[BLACK][i] = 0;
+            backward_pawn[WHITE][i] = 6;
+            backward_pawn[BLACK][i] = 1;
+        }
         const SquareTable *open_tab[2] = { &pawn_tab, &pawn_tab };
         if (wings == WINGS_WHITE_KING_SIDE) {
             open_tab[WHITE] = &queenstorm_tab;
