@@ -316,15 +316,19 @@ static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
 // The score is a function of the board, the castling rights and the material: the key covers
 // the first two and is compared in full, as the transposition table compares it, and the
 // material is compared too (the search keeps it in step with the board, a test may not), so
-// the search visits the same nodes with or without the cache.
+// the search visits the same nodes with or without the cache. An entry also remembers
+// whether the quiescence search found the position quiet (see mark_quiet_position).
 // NOTE: measured on the signature at depth 6 (callgrind): 1,331.0 million instructions
 // before, 1,289.2 with 4,096 entries, 1,281.1 with 8,192 and 1,272.6 with 16,384. The
 // 16,384 entries (256 KB) put the resident memory of a depth-11 search at 8,152 KB, too
-// close to 8 MB; 8,192 entries add 128 KB.
+// close to 8 MB; 8,192 entries add 128 KB (8,024 KB). The quiet mark (a quiescence node that
+// handed out no capture answers from the cache alone the next time) took 1,276.1 million
+// down to 1,255.7.
 struct ScoreEntry {
-    uint64_t key;  // the position's key
-    int material;  // know_stack[ply].material of the evaluation
-    int score;     // White's view
+    uint64_t key;              // the position's key
+    int score;                 // White's view
+    uint32_t material : 31;    // know_stack[ply].material of the evaluation (low 31 bits)
+    uint32_t quiet : 1;        // set by mark_quiet_position
 };
 constexpr int SCORE_CACHE_BITS = 13;
 constexpr int SCORE_CACHE_SIZE = 1 << SCORE_CACHE_BITS;  // 8,192 entries, 128 KB
@@ -332,16 +336,32 @@ static_assert(sizeof(ScoreEntry) == 16, "an entry is 16 bytes");
 // NOTE: the empty slots read key 0 and material 0: a key of 0 is never looked up.
 static ScoreEntry score_cache[SCORE_CACHE_SIZE];
 
-static inline ScoreEntry *score_slot(uint64_t key) {
-    return &score_cache[key & (SCORE_CACHE_SIZE - 1)];
+static inline uint32_t material_bits(int material) {
+    return static_cast<uint32_t>(material) & 0x7FFFFFFFu;
 }
 
-int cached_score(int *score) {
-    const ScoreEntry *e = score_slot(board.hash);
-    if (e->key != board.hash || e->material != know_stack[ply].material || board.hash == 0)
-        return 0;
+// The entry of this position and material, or nullptr.
+static inline ScoreEntry *score_entry() {
+    ScoreEntry *e = &score_cache[board.hash & (SCORE_CACHE_SIZE - 1)];
+    if (e->key != board.hash || e->material != material_bits(know_stack[ply].material) ||
+        board.hash == 0)
+        return nullptr;
+    return e;
+}
+
+int cached_score(int *score, int *quiet) {
+    const ScoreEntry *e = score_entry();
+    if (!e) return 0;
     *score = board.side == BLACK ? -e->score : e->score;
+    *quiet = e->quiet && board.enpassant == NO_SQUARE;
     return 1;
+}
+
+// NOTE: the key leaves out the en-passant square (the score does not read it) but the
+// captures include the en-passant one, so the mark is made and read only without one.
+void mark_quiet_position() {
+    if (board.enpassant != NO_SQUARE) return;
+    if (ScoreEntry *e = score_entry()) e->quiet = 1;
 }
 
 // ---- public routines ------------------------------------------------------------------------
@@ -429,10 +449,11 @@ int evaluate() {
         score = 0;
 
     last_score = score;
-    ScoreEntry *cached = score_slot(board.hash);
+    ScoreEntry *cached = &score_cache[board.hash & (SCORE_CACHE_SIZE - 1)];
     cached->key = board.hash;
-    cached->material = m;
     cached->score = score;
+    cached->material = material_bits(m);
+    cached->quiet = 0;
     return board.side == BLACK ? -score : score;
 }
 
