@@ -4,7 +4,8 @@
 //
 // Writes nodes, pv, pv_length, root_pv_length, best_root_value, root_moves, search_stats,
 // the extend fields of know_stack, attack_tab (re-pointed after child searches), and through
-// the ordering and table routines the killers, history and the transposition table.
+// the ordering and table routines the killers, history, the transposition table and the
+// quiet marks of the evaluation's score cache.
 
 #include <cassert>
 
