@@ -4,7 +4,7 @@
 //
 // Writes valueOpen, valueEnd, pawn_file, backward_pawn, attack_tab (pointed at the current
 // ply), allattack_tab[ply], and know_stack[ply].pawns/knights/bishops/rooks/queens/pieces and
-// king_threat.
+// king_threat; keeps the pawn-structure table and the score cache.
 
 #include <cassert>
 #include <cstdint>
@@ -308,18 +308,69 @@ static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
     for (int i = 0; i < 8; i++) mark(map, s + vec[i], bit);
 }
 
+// ---- the score cache --------------------------------------------------------------------------
+//
+// The latest full evaluations' scores by position key, for the quiescence search's stand-pat
+// test: a node whose static score fails high returns it and reads nothing else an evaluation
+// leaves behind (no maps, no counts), so a score seen before spares the whole evaluation.
+// The score is a function of the board, the castling rights and the material: the key covers
+// the first two and is compared in full, as the transposition table compares it, and the
+// material is compared too (the search keeps it in step with the board, a test may not), so
+// the search visits the same nodes with or without the cache. An entry also remembers
+// whether the quiescence search found the position quiet (see mark_quiet_position).
+// NOTE: measured on the signature at depth 6 (callgrind): 1,331.0 million instructions
+// before, 1,289.2 with 4,096 entries, 1,281.1 with 8,192 and 1,272.6 with 16,384. The
+// 16,384 entries (256 KB) put the resident memory of a depth-11 search at 8,152 KB, too
+// close to 8 MB; 8,192 entries add 128 KB (8,024 KB). The quiet mark (a quiescence node that
+// handed out no capture answers from the cache alone the next time) took 1,276.1 million
+// down to 1,255.7.
+struct ScoreEntry {
+    uint64_t key;              // the position's key
+    int score;                 // White's view
+    uint32_t material : 31;    // know_stack[ply].material of the evaluation (low 31 bits)
+    uint32_t quiet : 1;        // set by mark_quiet_position
+};
+constexpr int SCORE_CACHE_BITS = 13;
+constexpr int SCORE_CACHE_SIZE = 1 << SCORE_CACHE_BITS;  // 8,192 entries, 128 KB
+static_assert(sizeof(ScoreEntry) == 16, "an entry is 16 bytes");
+// NOTE: the empty slots read key 0 and material 0: a key of 0 is never looked up.
+static ScoreEntry score_cache[SCORE_CACHE_SIZE];
+
+static inline uint32_t material_bits(int material) {
+    return static_cast<uint32_t>(material) & 0x7FFFFFFFu;
+}
+
+// The entry of this position and material, or nullptr.
+static inline ScoreEntry *score_entry() {
+    ScoreEntry *e = &score_cache[board.hash & (SCORE_CACHE_SIZE - 1)];
+    if (e->key != board.hash || e->material != material_bits(know_stack[ply].material) ||
+        board.hash == 0)
+        return nullptr;
+    return e;
+}
+
+int cached_score(int *score, int *quiet) {
+    const ScoreEntry *e = score_entry();
+    if (!e) return 0;
+    *score = board.side == BLACK ? -e->score : e->score;
+    *quiet = e->quiet && board.enpassant == NO_SQUARE;
+    return 1;
+}
+
+// NOTE: the key leaves out the en-passant square (the score does not read it) but the
+// captures include the en-passant one, so the mark is made and read only without one.
+void mark_quiet_position() {
+    if (board.enpassant != NO_SQUARE) return;
+    if (ScoreEntry *e = score_entry()) e->quiet = 1;
+}
+
 // ---- public routines ------------------------------------------------------------------------
 
-// Prepares one evaluation at the current ply: clears the pawn-file summaries, points
-// attack_tab at this ply's pair of maps and clears their board half (the margins are never
-// read), clears the piece counts of know_stack[ply] and the accumulators.
+// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps
+// and clears their board half (the margins are never read), clears the piece counts of
+// know_stack[ply] and the accumulators. pawns_eval writes the pawn-file summaries whole.
 int init_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
-    for (int i = 0; i < 10; i++) {
-        pawn_file[WHITE][i] = pawn_file[BLACK][i] = 0;
-        backward_pawn[WHITE][i] = 6;
-        backward_pawn[BLACK][i] = 1;
-    }
     point_attack_maps();
     // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
     // unknown alignment into `rep stos`, whose start-up cost made this clearing several
@@ -398,6 +449,11 @@ int evaluate() {
         score = 0;
 
     last_score = score;
+    ScoreEntry *cached = &score_cache[board.hash & (SCORE_CACHE_SIZE - 1)];
+    cached->key = board.hash;
+    cached->score = score;
+    cached->material = material_bits(m);
+    cached->quiet = 0;
     return board.side == BLACK ? -score : score;
 }
 
@@ -540,7 +596,7 @@ static void pawn_values(const PawnEntry *e) {
 
 // Pawn placement and structure: base values, the opening table chosen by the kings' wings,
 // the endgame table, doubled, backward (isolated included) and passed pawns. Counts the pawns,
-// fills pawn_file and backward_pawn and marks the pawn attacks. Needs init_eval.
+// fills pawn_file and backward_pawn (whole) and marks the pawn attacks. Needs init_eval.
 void pawns_eval() {
     int wf = king_square(WHITE) & 7, bf = king_square(BLACK) & 7;
     int wings = WINGS_SAME;
@@ -553,6 +609,14 @@ void pawns_eval() {
         std::memcpy(pawn_file, e->file, sizeof pawn_file);
         std::memcpy(backward_pawn, e->rear, sizeof backward_pawn);
     } else {
+        // NOTE: the summaries are cleared here, where the census counts into them, rather
+        // than in init_eval: on a hit (93 % of the evaluations) the entry's copy replaces
+        // them whole. 1,279.4 -> 1,276.1 million instructions on the signature at depth 6.
+        for (int i = 0; i < 10; i++) {
+            pawn_file[WHITE][i] = pawn_file[BLACK][i] = 0;
+            backward_pawn[WHITE][i] = 6;
+            backward_pawn[BLACK][i] = 1;
+        }
         const SquareTable *open_tab[2] = { &pawn_tab, &pawn_tab };
         if (wings == WINGS_WHITE_KING_SIDE) {
             open_tab[WHITE] = &queenstorm_tab;

@@ -518,6 +518,14 @@ extern int null_move_evaluation;
 // search needs this; a test does, to compare a first evaluation with a repeated one.
 void clear_pawn_table();
 int evaluate();                                  // centipawns, side to move's view
+// 1 and the side to move's score when a full evaluation of this position (board key and
+// know_stack[ply].material) is still cached, with quiet 1 when mark_quiet_position has been
+// called for it since and the position has no en-passant square; writes nothing else (no
+// maps, no counts).
+int cached_score(int *score, int *quiet);
+// Records that the quiescence search found no capture to hand out in this position, not in
+// check, if its evaluation is still cached and it has no en-passant square.
+void mark_quiet_position();
 void pawns_eval();
 int passed_pawn(int color, int s, int rank);
 void basic_eval();

@@ -4,7 +4,8 @@
 //
 // Writes nodes, pv, pv_length, root_pv_length, best_root_value, root_moves, search_stats,
 // the extend fields of know_stack, attack_tab (re-pointed after child searches), and through
-// the ordering and table routines the killers, history and the transposition table.
+// the ordering and table routines the killers, history, the transposition table and the
+// quiet marks of the evaluation's score cache.
 
 #include <cassert>
 
@@ -81,13 +82,22 @@ int q_search(int alpha, int beta) {
     if (ply > MAX_SEARCH_PLY) return evaluate();
     if (repetition() == 1) return 0;
 
-    // stand pat
-    int value = evaluate();
+    // stand pat. A cached score spares the evaluation when it fails high, or when the node
+    // was found quiet before (not in check, no capture to hand out): the answer is then
+    // the stand pat alone, and returning reads nothing else of the evaluation. The reply to
+    // a null move copies the evaluation below instead.
+    int value, quiet;
+    if (!null_move_evaluation && cached_score(&value, &quiet)) {
+        if (value >= beta) return value;
+        if (quiet) return value > alpha ? value : alpha;
+    }
+    value = evaluate();
     if (value >= beta) return value;
     if (value > alpha) alpha = value;
 
     // the evaluation has just rebuilt the maps: the in-check test reads them
-    if (attack_tab[board.xside][king_square(board.side)]) {
+    const int incheck = attack_tab[board.xside][king_square(board.side)];
+    if (incheck) {
         generate_evasions();
         if (know_stack[ply + 1].ms == know_stack[ply].ms) return ply - INF_SCORE;
         order_moves(0);
@@ -96,7 +106,13 @@ int q_search(int alpha, int beta) {
         order_q();
     }
 
-    for (int move = next_move(); move; move = next_move()) {
+    int move = next_move();
+    // NOTE: only a node that hands out no move at all is marked. Making and taking back a
+    // capture that turns out illegal reorders the piece lists (unmake_move puts the taken
+    // piece at the front of its list), and later generation orders follow the lists; marking
+    // such nodes too skipped those reorderings and changed the signature at depth 10.
+    if (!move && !incheck) mark_quiet_position();
+    for (; move; move = next_move()) {
         make_move(move);
         if (in_check(board.xside)) {
             unmake_move(move);

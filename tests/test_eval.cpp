@@ -753,3 +753,44 @@ TEST(EvalNullMove, CopiedEvaluationMatchesAFreshOne) {
         unmake_null_move();
     }
 }
+
+// The score cache answers only for the position and material it was filled with, from the
+// side to move's view: the same board with the other side to move (another key) keeps its
+// own score, another material total misses, and the quiet mark lasts until the position is
+// evaluated again.
+TEST(EvalScoreCache, AnswersOnlyTheEvaluatedPosition) {
+    static const char *const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 b - - 0 67",
+        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        set_up(fen, OWN_MATERIAL);
+        const int score = evaluate();
+        make_null_move();
+        const int passed_score = evaluate();  // a full evaluation: the flag is not set
+        mark_quiet_position();
+        unmake_null_move();
+
+        int cached = INT32_MIN, quiet = -1;
+        ASSERT_EQ(cached_score(&cached, &quiet), 1);
+        EXPECT_EQ(cached, score);
+        EXPECT_EQ(quiet, 0);
+        make_null_move();
+        ASSERT_EQ(cached_score(&cached, &quiet), 1);
+        EXPECT_EQ(cached, passed_score);
+        EXPECT_EQ(quiet, 1);
+        evaluate();
+        ASSERT_EQ(cached_score(&cached, &quiet), 1);
+        EXPECT_EQ(quiet, 0) << "a new evaluation starts unmarked";
+        unmake_null_move();
+
+        know_stack[0].material += 100;  // the same board with another material total
+        EXPECT_EQ(cached_score(&cached, &quiet), 0);
+        mark_quiet_position();  // marks nothing
+        know_stack[0].material -= 100;
+        ASSERT_EQ(cached_score(&cached, &quiet), 1);
+        EXPECT_EQ(quiet, 0);
+    }
+}
