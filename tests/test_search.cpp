@@ -25,6 +25,16 @@ const HashEntry &null_child_slot() {
     return tt[key % static_cast<HashKey>(hash_entries)];
 }
 
+// Sets up a table row: a fresh search state, the row's position as a search node, and its
+// material total when the row names one (0 keeps the position's own). Returns the static
+// score, which also builds the node's attack maps.
+int set_up_row(const char *fen, int material) {
+    fresh_search_state();
+    prepare_node(fen);
+    if (material) know_stack[0].material = material;
+    return evaluate();
+}
+
 }  // namespace
 
 TEST_F(Searching, QuiescenceStandsPatAndResolvesChecks) {
@@ -181,10 +191,7 @@ TEST_F(Searching, FutilityMarginsByDepthAndMaterial) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
-        prepare_node(c.fen);
-        if (c.material) know_stack[0].material = c.material;
-        int ev = evaluate();
+        int ev = set_up_row(c.fen, c.material);
         int alpha = ev + c.above_ev;
         int v = search(c.depth, alpha, alpha + c.window, 1);
         if (c.pruned) {
@@ -321,10 +328,7 @@ TEST_F(Searching, ExtensionsByKindAndTheirCap) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
-        prepare_node(c.fen);
-        if (c.material) know_stack[0].material = c.material;
-        int ev = evaluate();
+        int ev = set_up_row(c.fen, c.material);
         if (c.node == ROOT) {
             idepth = 1;
             root_search(c.depth, -INF_SCORE, INF_SCORE);
