@@ -3,6 +3,7 @@
 //
 // Writes move_stack from know_stack[ply].ms on and know_stack[ply + 1].ms.
 
+#include <bit>
 #include <cassert>
 
 #include "quenox.h"
@@ -54,14 +55,59 @@ static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const 
     return m;
 }
 
-// The same walk writing only the capture at the end of each direction.
-template <int n>
-static inline Move *slide_captures(Move *m, const uint8 *square, int xside, int f,
-                                   const int *dirs) {
-    for (int i = 0; i < n; i++) {
-        const int step = dirs[i];
-        int t = f + step;
-        while (square[t] == EMPTY) t += step;
+// The squares each 0x88 square reaches as sets: the king's and the knight's steps, each
+// colour's two pawn captures, and the eight rays in queen_move_vec's order to the edge.
+struct Reach {
+    uint64_t king[128], knight[128], pawn_capture[2][128], ray[128][8];
+};
+static constexpr uint64_t set_of(int s) { return on_board(s) ? square_bit_tab[s] : 0; }
+static constexpr Reach build_reach() {
+    Reach r{};
+    for (int f = 0; f < 128; f++) {
+        if (!on_board(f)) continue;
+        for (int i = 0; i < 8; i++) {
+            r.king[f] |= set_of(f + king_move_vec[i]);
+            r.knight[f] |= set_of(f + knight_move_vec[i]);
+            for (int t = f + queen_move_vec[i]; on_board(t); t += queen_move_vec[i])
+                r.ray[f][i] |= set_of(t);
+        }
+        for (int k = 0; k < 2; k++) {
+            r.pawn_capture[WHITE][f] |= set_of(f + whitepawn_move_vec[k]);
+            r.pawn_capture[BLACK][f] |= set_of(f + blackpawn_move_vec[k]);
+        }
+    }
+    return r;
+}
+static constexpr Reach reach = build_reach();
+static_assert(reach.knight[A1] == (square_bit_tab[B3] | square_bit_tab[C2]) &&
+                  reach.ray[A1][5] == 0x8040201008040200u && reach.ray[A1][0] == 0,
+              "a1's knight steps, its diagonal up the board, nothing to its left");
+static_assert(rook_move_vec[0] == queen_move_vec[0] && rook_move_vec[3] == queen_move_vec[3] &&
+                  bishop_move_vec[0] == queen_move_vec[4] && bishop_move_vec[3] == queen_move_vec[7],
+              "the rook's directions are the queen's first four, the bishop's its last four");
+
+// The captures of a slider on f along the n directions of queen_move_vec from `first` on:
+// the first piece of each ray when it is an enemy's. A ray without an enemy piece is passed
+// over at once; on the others the set of all pieces gives the first one: its nearest bit,
+// the lowest on a ray of a positive step and the highest on the others.
+// NOTE: with the rays' empty squares walked one by one, generate_captures took 90 million
+// instructions on the signature at depth 6 (callgrind); with the sets here, 42 million.
+template <int n, int first>
+static inline Move *slide_captures(Move *m, int f, uint64_t enemy, uint64_t occupied) {
+    for (int i = first; i < first + n; i++) {
+        const uint64_t ray = reach.ray[f][i];
+        if (!(ray & enemy)) continue;
+        const uint64_t pieces = ray & occupied;
+        const int b = queen_move_vec[i] > 0 ? std::countr_zero(pieces) : 63 - std::countl_zero(pieces);
+        if ((enemy >> b) & 1) (m++)->move = move_word(f, b + (b & ~7), CAPTURE);  // 16 * rank + file
+    }
+    return m;
+}
+
+// The captures among the eight single steps of a king or a knight.
+static inline Move *step_captures(Move *m, const uint8 *square, int xside, int f, const int *steps) {
+    for (int i = 0; i < 8; i++) {
+        const int t = f + steps[i];
         if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
     }
     return m;
@@ -183,40 +229,38 @@ int generate_moves() {
 int generate_captures() {
     const uint8 *square = board.square;
     const int side = board.side, xside = board.xside, base = side * 8;
+    const uint64_t enemy = board.occupied[xside], occupied = enemy | board.occupied[side];
     Move *const start = know_stack[ply].ms;
     Move *m = start;
     assert_room(start);
 
+    // a king or a knight with no enemy piece a step away has nothing to read
     const int king = king_square(side);
-    for (int i = 0; i < 8; i++) {
-        const int t = king + king_move_vec[i];
-        if ((square[t] >> 3) == xside) (m++)->move = move_word(king, t, CAPTURE);
-    }
+    if (reach.king[king] & enemy) m = step_captures(m, square, xside, king, king_move_vec);
     for (int f : squares_of(base + KNIGHT))
-        for (int i = 0; i < 8; i++) {
-            const int t = f + knight_move_vec[i];
-            if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
-        }
+        if (reach.knight[f] & enemy) m = step_captures(m, square, xside, f, knight_move_vec);
     for (int f : squares_of(base + BISHOP))
-        m = slide_captures<4>(m, square, xside, f, bishop_move_vec);
+        m = slide_captures<4, 4>(m, f, enemy, occupied);
     for (int f : squares_of(base + ROOK))
-        m = slide_captures<4>(m, square, xside, f, rook_move_vec);
+        m = slide_captures<4, 0>(m, f, enemy, occupied);
     for (int f : squares_of(base + QUEEN))
-        m = slide_captures<8>(m, square, xside, f, queen_move_vec);
+        m = slide_captures<8, 0>(m, f, enemy, occupied);
 
     const int *pv_steps = piece_vec_table[base + PAWN];
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
+    const uint64_t *pawn_capture = reach.pawn_capture[side];
     for (int f : squares_of(base + PAWN)) {
         const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
-        for (int k = 0; k < 2; k++) {
-            const int t = f + pv_steps[k];
-            if ((square[t] >> 3) == xside)
-                (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
-            else if (t == ep)
-                (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
-        }
+        if ((pawn_capture[f] & enemy) || ep != NO_SQUARE)
+            for (int k = 0; k < 2; k++) {
+                const int t = f + pv_steps[k];
+                if ((square[t] >> 3) == xside)
+                    (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
+                else if (t == ep)
+                    (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
+            }
         if (promo && square[f + push] == EMPTY)
             (m++)->move = move_word(f, f + push, PAWN_MOVE | PROMO_QUEEN);
     }

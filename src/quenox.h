@@ -189,6 +189,7 @@ struct Board {
     int fifty;                 // plies since the last capture or pawn move
     int gameply;               // plies since set-up; index of the newest move_hist entry
     HashKey hash;              // Zobrist key
+    uint64_t occupied[2];      // squares of each colour's pieces as sets (square_bit_tab)
 };
 
 struct Move {
@@ -396,9 +397,23 @@ int repetition();                                // 1 when the key occurred in t
 
 // move.cpp -- piece-list edits, make and unmake, the consistency check
 // The three list edits are defined here, inline, because make and unmake run them at every
-// node of the search.
+// node of the search. They also keep board.occupied: a piece is on its colour's set exactly
+// while it is on a list.
+// The one-bit set of each square, bit 8 * rank + file; 0 off the board.
+// NOTE: a look-up rather than the shift it stands for: computing the bit cost make and unmake
+// 7 million more instructions on the signature at depth 6 (callgrind).
+inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
+    std::array<uint64_t, 128> t{};
+    for (int s = 0; s < 128; s++)
+        if (on_board(s)) t[s] = uint64_t{1} << ((s >> 4) * 8 + (s & 7));
+    return t;
+}();
+static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
+                  square_bit_tab[I1] == 0,
+              "a1 is bit 0, h8 bit 63, off-board squares have none");
 inline void plist_insert(int code, int s) {      // put a piece at the front of its list
     PieceList *pl = board.plist;
+    board.occupied[code >> 3] |= square_bit_tab[s];
     int h = LIST_HEAD | code;
     pl[s].n = pl[h].n;
     pl[s].p = (uint8_t)h;
@@ -407,12 +422,16 @@ inline void plist_insert(int code, int s) {      // put a piece at the front of 
 }
 inline void plist_remove(int s) {                // unlink the piece on s
     PieceList *pl = board.plist;
+    board.occupied[WHITE] &= ~square_bit_tab[s];  // it is on one of the two sets
+    board.occupied[BLACK] &= ~square_bit_tab[s];
     pl[pl[s].p].n = pl[s].n;
     pl[pl[s].n].p = pl[s].p;
     pl[s] = PieceList{0, 0};
 }
-inline void plist_relocate(int from, int to) {   // the piece keeps its place in its list
+// The piece of `colour` on from moves to to and keeps its place in its list.
+inline void plist_relocate(int from, int to, int colour) {
     PieceList *pl = board.plist;
+    board.occupied[colour] ^= square_bit_tab[from] | square_bit_tab[to];
     pl[to] = pl[from];
     pl[pl[to].p].n = (uint8_t)to;
     pl[pl[to].n].p = (uint8_t)to;
@@ -445,7 +464,7 @@ int make_move(int move);
 int unmake_move(int move);
 int make_null_move();
 int unmake_null_move();
-int board_is_consistent();                       // 1 when lists, squares, guards, key agree
+int board_is_consistent();                       // 1 when lists, squares, sets, guards, key agree
 
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
