@@ -1,10 +1,9 @@
 // attack.cpp -- attack and check detection on the current board, and the hanging-material
 // measure of the evaluation.
 //
-// Writes check_tab (find_checks); everything else only reads.
+// Writes check_set (find_checks); everything else only reads.
 
 #include <cassert>
-#include <cstring>
 
 #include "quenox.h"
 
@@ -141,7 +140,7 @@ int isa_check(int move) {
     return 0;
 }
 
-// Counts the pieces of board.xside that check the king of board.side and marks in check_tab
+// Counts the pieces of board.xside that check the king of board.side and puts into check_set
 // the squares where a move can answer them: each checker's square and, for a slider, the
 // empty squares between it and the king. A king never gives check, so none is looked for.
 int find_checks() {
@@ -149,11 +148,11 @@ int find_checks() {
     const int s = king_square(board.side);
     const int xbase = board.xside * 8;
     int checkers = 0;
-    std::memset(check_tab, 0, sizeof check_tab);
+    uint64_t answers = 0;
 
     for (const int *v = knight_move_vec; *v; v++)
         if (square[s + *v] == xbase + KNIGHT) {
-            check_tab[s + *v]++;
+            answers |= square_bit_tab[s + *v];
             checkers++;
         }
 
@@ -166,7 +165,7 @@ int find_checks() {
             while (square[f] == EMPTY) f += *v;
             if (square[f] == slider || square[f] == xbase + QUEEN) {
                 checkers++;
-                for (int i = f; i != s; i -= *v) check_tab[i]++;  // checker back to the king
+                for (int i = f; i != s; i -= *v) answers |= square_bit_tab[i];  // checker back to the king
             }
         }
     }
@@ -174,16 +173,17 @@ int find_checks() {
     if (board.side == WHITE) {
         for (int d : { 15, 17 })
             if (square[s + d] == make_code(BLACK, PAWN)) {
-                check_tab[s + d]++;
+                answers |= square_bit_tab[s + d];
                 checkers++;
             }
     } else {
         for (int d : { -15, -17 })
             if (square[s + d] == make_code(WHITE, PAWN)) {
-                check_tab[s + d]++;
+                answers |= square_bit_tab[s + d];
                 checkers++;
             }
     }
+    check_set = answers;
     return checkers;
 }
 

@@ -273,7 +273,23 @@ int generate_captures() {
 // ---- check evasions ----------------------------------------------------------------------
 
 // A square answers the check when find_checks marked it; off-board numbers never are.
-static int answers_check(int t) { return on_board(t) && check_tab[t]; }
+static int answers_check(int t) { return on_board(t) && (check_set & square_bit_tab[t]); }
+
+// The evasions of a slider on f along the n directions of queen_move_vec from `first` on:
+// every answer square of each ray, nearest first, up to its first piece, which is taken when
+// it is an enemy's and answers. A ray through no answer square is passed over at once.
+template <int n, int first>
+static inline Move *slide_evasions(Move *m, const uint8 *sq, int xside, int f) {
+    for (int i = first; i < first + n; i++) {
+        if (!(reach.ray[f][i] & check_set)) continue;
+        const int step = queen_move_vec[i];
+        int t = f + step;
+        for (; sq[t] == EMPTY; t += step)
+            if (answers_check(t)) (m++)->move = move_word(f, t);
+        if ((sq[t] >> 3) == xside && answers_check(t)) (m++)->move = move_word(f, t, CAPTURE);
+    }
+    return m;
+}
 
 // Appends the answers to a check of board.side, in the order the searches rely on (they
 // count the entries): king steps to squares the other colour's attack map leaves free,
@@ -303,25 +319,21 @@ int generate_evasions() {
     if (checks <= 1) {
         // knights: capture the checker or step onto its line
         for (int f : squares_of(make_code(side, KNIGHT)))
-            for (int i = 0; knight_move_vec[i]; i++) {
-                const int t = f + knight_move_vec[i];
-                if (!answers_check(t)) continue;
-                if (sq[t] == EMPTY) (m++)->move = move_word(f, t);
-                else if ((sq[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
-            }
+            if (reach.knight[f] & check_set)
+                for (int i = 0; knight_move_vec[i]; i++) {
+                    const int t = f + knight_move_vec[i];
+                    if (!answers_check(t)) continue;
+                    if (sq[t] == EMPTY) (m++)->move = move_word(f, t);
+                    else if ((sq[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
+                }
 
         // bishops, rooks, queens: every marked square along each ray, nearest first
-        for (int type = BISHOP; type <= QUEEN; type++) {
-            const int *dirs = piece_vec_table[type];
-            for (int f : squares_of(make_code(side, type)))
-                for (int i = 0; dirs[i]; i++) {
-                    int t = f + dirs[i];
-                    for (; sq[t] == EMPTY; t += dirs[i])
-                        if (answers_check(t)) (m++)->move = move_word(f, t);
-                    if ((sq[t] >> 3) == xside && answers_check(t))
-                        (m++)->move = move_word(f, t, CAPTURE);
-                }
-        }
+        for (int f : squares_of(make_code(side, BISHOP)))
+            m = slide_evasions<4, 4>(m, sq, xside, f);
+        for (int f : squares_of(make_code(side, ROOK)))
+            m = slide_evasions<4, 0>(m, sq, xside, f);
+        for (int f : squares_of(make_code(side, QUEEN)))
+            m = slide_evasions<8, 0>(m, sq, xside, f);
 
         // pawns: captures (promoting from the 7th rank), en passant, pushes, double pushes
         const int *steps = piece_vec_table[make_code(side, PAWN)];

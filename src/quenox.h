@@ -308,7 +308,7 @@ extern const std::array<HashKey, 2> zobrist_side;     // [0] is black to move; [
 extern uint8 distance[128];                      // king distance by |a - b|
 extern Attack attack_opportunity_[256];
 extern Attack *attack_opportunity;               // &attack_opportunity_[128]: index -128..127
-extern uint8 check_tab[128];                     // answer squares of the latest find_checks
+extern uint64_t check_set;                       // answer squares of the latest find_checks
 
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
@@ -476,7 +476,7 @@ int exposes_own_king(int move);
 // the king nor takes en passant, when its king is not attacked.
 int would_expose_own_king(int move);
 int isa_check(int move);
-int find_checks();                               // number of checkers; fills check_tab
+int find_checks();                               // number of checkers; sets check_set
 int hung_value(int side);                        // centipawns side has en prise
 
 // genmoves.cpp -- the three generators
