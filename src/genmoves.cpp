@@ -3,7 +3,6 @@
 //
 // Writes move_stack from know_stack[ply].ms on and know_stack[ply + 1].ms.
 
-#include <bit>
 #include <cassert>
 
 #include "quenox.h"
@@ -55,11 +54,6 @@ static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const 
     return m;
 }
 
-// The squares each 0x88 square reaches as sets: the king's and the knight's steps, each
-// colour's two pawn captures, and the eight rays in queen_move_vec's order to the edge.
-struct Reach {
-    uint64_t king[128], knight[128], pawn_capture[2][128], ray[128][8];
-};
 static constexpr uint64_t set_of(int s) { return on_board(s) ? square_bit_tab[s] : 0; }
 static constexpr Reach build_reach() {
     Reach r{};
@@ -78,7 +72,7 @@ static constexpr Reach build_reach() {
     }
     return r;
 }
-static constexpr Reach reach = build_reach();
+constexpr Reach reach = build_reach();
 static_assert(reach.knight[A1] == (square_bit_tab[B3] | square_bit_tab[C2]) &&
                   reach.ray[A1][5] == 0x8040201008040200u && reach.ray[A1][0] == 0,
               "a1's knight steps, its diagonal up the board, nothing to its left");
@@ -97,9 +91,8 @@ static inline Move *slide_captures(Move *m, int f, uint64_t enemy, uint64_t occu
     for (int i = first; i < first + n; i++) {
         const uint64_t ray = reach.ray[f][i];
         if (!(ray & enemy)) continue;
-        const uint64_t pieces = ray & occupied;
-        const int b = queen_move_vec[i] > 0 ? std::countr_zero(pieces) : 63 - std::countl_zero(pieces);
-        if ((enemy >> b) & 1) (m++)->move = move_word(f, b + (b & ~7), CAPTURE);  // 16 * rank + file
+        const int b = nearest_on_ray(i, ray & occupied);
+        if ((enemy >> b) & 1) (m++)->move = move_word(f, bit_square(b), CAPTURE);
     }
     return m;
 }

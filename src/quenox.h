@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
@@ -309,6 +310,21 @@ extern uint8 distance[128];                      // king distance by |a - b|
 extern Attack attack_opportunity_[256];
 extern Attack *attack_opportunity;               // &attack_opportunity_[128]: index -128..127
 extern uint64_t check_set;                       // answer squares of the latest find_checks
+
+// The squares each 0x88 square reaches, as sets (square_bit_tab): a king's and a knight's
+// steps, each colour's two pawn captures, and the eight rays in queen_move_vec's order to the
+// edge (genmoves.cpp defines it, at build time).
+struct Reach {
+    uint64_t king[128], knight[128], pawn_capture[2][128], ray[128][8];
+};
+extern const Reach reach;
+// The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
+constexpr int bit_square(int b) { return b + (b & ~7); }
+// The bit of the piece of `pieces` (some of reach.ray[s][i], not none) nearest to s: the
+// lowest along a positive step, the highest along a negative one.
+inline int nearest_on_ray(int i, uint64_t pieces) {
+    return queen_move_vec[i] > 0 ? std::countr_zero(pieces) : 63 - std::countl_zero(pieces);
+}
 
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.

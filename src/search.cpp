@@ -59,15 +59,15 @@ static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depth
 // piece, so against at most thirteen pieces besides king and pawns the map decides; against
 // more, the board does.
 constexpr int marks_to_read_zero() {  // fewest pawn, minor, rook and queen marks that read 0
-    bool reach[256] = { true };       // the byte values some sequence of k marks leaves
+    bool left[256] = { true };        // the byte values some sequence of k marks leaves
     for (int k = 1; k < 64; k++) {
         bool next[256] = {};
         for (int x = 0; x < 256; x++)
-            if (reach[x])
+            if (left[x])
                 for (int bit : { ATTACK_PAWN, ATTACK_MINOR, ATTACK_ROOK, ATTACK_QUEEN })
                     next[((x | bit) + 1) & 255] = true;
         if (next[0]) return k;
-        for (int x = 0; x < 256; x++) reach[x] = next[x];
+        for (int x = 0; x < 256; x++) left[x] = next[x];
     }
     return 64;
 }
