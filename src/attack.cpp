@@ -151,7 +151,7 @@ int find_checks() {
     int checkers = 0;
     uint64_t answers = 0;
 
-    if (reach.knight[s] & enemy)
+    if (reach_tab.knight[s] & enemy)
         for (const int *v = knight_move_vec; *v; v++)
             if (square[s + *v] == xbase + KNIGHT) {
                 answers |= square_bit_tab[s + *v];
@@ -161,12 +161,12 @@ int find_checks() {
     // lines: the nearest piece of each ray from the king checks when it is an enemy queen, or
     // an enemy rook on a rank or file (queen_move_vec's first four) or bishop on a diagonal
     for (int i = 0; i < 8; i++) {
-        const uint64_t ray = reach.ray[s][i];
+        const uint64_t ray = reach_tab.ray[s][i];
         if (!(ray & enemy)) continue;
         const int f = bit_square(nearest_on_ray(i, ray & occupied));
         if (square[f] == (i < 4 ? xbase + ROOK : xbase + BISHOP) || square[f] == xbase + QUEEN) {
             checkers++;
-            answers |= ray & ~reach.ray[f][i];  // the checker and the squares up to the king
+            answers |= ray & ~reach_tab.ray[f][i];  // the checker and the squares up to the king
         }
     }
 

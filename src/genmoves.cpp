@@ -1,7 +1,8 @@
 // genmoves.cpp -- the three move generators: all pseudo-legal moves, the captures and queen
 // promotions of the quiescence search, and the check evasions.
 //
-// Writes move_stack from know_stack[ply].ms on and know_stack[ply + 1].ms.
+// Writes move_stack from know_stack[ply].ms on and know_stack[ply + 1].ms. Defines reach_tab,
+// the square sets the capture and evasion generators and find_checks read.
 
 #include <cassert>
 
@@ -72,9 +73,9 @@ static constexpr Reach build_reach() {
     }
     return r;
 }
-constexpr Reach reach = build_reach();
-static_assert(reach.knight[A1] == (square_bit_tab[B3] | square_bit_tab[C2]) &&
-                  reach.ray[A1][5] == 0x8040201008040200u && reach.ray[A1][0] == 0,
+constexpr Reach reach_tab = build_reach();
+static_assert(reach_tab.knight[A1] == (square_bit_tab[B3] | square_bit_tab[C2]) &&
+                  reach_tab.ray[A1][5] == 0x8040201008040200u && reach_tab.ray[A1][0] == 0,
               "a1's knight steps, its diagonal up the board, nothing to its left");
 static_assert(rook_move_vec[0] == queen_move_vec[0] && rook_move_vec[3] == queen_move_vec[3] &&
                   bishop_move_vec[0] == queen_move_vec[4] && bishop_move_vec[3] == queen_move_vec[7],
@@ -84,12 +85,13 @@ static_assert(rook_move_vec[0] == queen_move_vec[0] && rook_move_vec[3] == queen
 // the first piece of each ray when it is an enemy's. A ray without an enemy piece is passed
 // over at once; on the others the set of all pieces gives the first one: its nearest bit,
 // the lowest on a ray of a positive step and the highest on the others.
-// NOTE: with the rays' empty squares walked one by one, generate_captures took 90 million
-// instructions on the signature at depth 6 (callgrind); with the sets here, 42 million.
+// NOTE: with every empty square of the rays walked one by one, generate_captures took 96
+// million instructions on the signature at depth 6 (callgrind), and with the sets 53 million,
+// while keeping the sets costs make and unmake 12 million.
 template <int n, int first>
 static inline Move *slide_captures(Move *m, int f, uint64_t enemy, uint64_t occupied) {
     for (int i = first; i < first + n; i++) {
-        const uint64_t ray = reach.ray[f][i];
+        const uint64_t ray = reach_tab.ray[f][i];
         if (!(ray & enemy)) continue;
         const int b = nearest_on_ray(i, ray & occupied);
         if ((enemy >> b) & 1) (m++)->move = move_word(f, bit_square(b), CAPTURE);
@@ -229,9 +231,9 @@ int generate_captures() {
 
     // a king or a knight with no enemy piece a step away has nothing to read
     const int king = king_square(side);
-    if (reach.king[king] & enemy) m = step_captures(m, square, xside, king, king_move_vec);
+    if (reach_tab.king[king] & enemy) m = step_captures(m, square, xside, king, king_move_vec);
     for (int f : squares_of(base + KNIGHT))
-        if (reach.knight[f] & enemy) m = step_captures(m, square, xside, f, knight_move_vec);
+        if (reach_tab.knight[f] & enemy) m = step_captures(m, square, xside, f, knight_move_vec);
     for (int f : squares_of(base + BISHOP))
         m = slide_captures<4, 4>(m, f, enemy, occupied);
     for (int f : squares_of(base + ROOK))
@@ -243,7 +245,7 @@ int generate_captures() {
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
-    const uint64_t *pawn_capture = reach.pawn_capture[side];
+    const uint64_t *pawn_capture = reach_tab.pawn_capture[side];
     for (int f : squares_of(base + PAWN)) {
         const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
         if ((pawn_capture[f] & enemy) || ep != NO_SQUARE)
@@ -274,7 +276,7 @@ static int answers_check(int t) { return on_board(t) && (check_set & square_bit_
 template <int n, int first>
 static inline Move *slide_evasions(Move *m, const uint8 *sq, int xside, int f) {
     for (int i = first; i < first + n; i++) {
-        if (!(reach.ray[f][i] & check_set)) continue;
+        if (!(reach_tab.ray[f][i] & check_set)) continue;
         const int step = queen_move_vec[i];
         int t = f + step;
         for (; sq[t] == EMPTY; t += step)
@@ -312,7 +314,7 @@ int generate_evasions() {
     if (checks <= 1) {
         // knights: capture the checker or step onto its line
         for (int f : squares_of(make_code(side, KNIGHT)))
-            if (reach.knight[f] & check_set)
+            if (reach_tab.knight[f] & check_set)
                 for (int i = 0; knight_move_vec[i]; i++) {
                     const int t = f + knight_move_vec[i];
                     if (!answers_check(t)) continue;

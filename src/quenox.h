@@ -317,10 +317,10 @@ extern uint64_t check_set;                       // answer squares of the latest
 struct Reach {
     uint64_t king[128], knight[128], pawn_capture[2][128], ray[128][8];
 };
-extern const Reach reach;
+extern const Reach reach_tab;
 // The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
 constexpr int bit_square(int b) { return b + (b & ~7); }
-// The bit of the piece of `pieces` (some of reach.ray[s][i], not none) nearest to s: the
+// The bit of the piece of `pieces` (some of reach_tab.ray[s][i], not none) nearest to s: the
 // lowest along a positive step, the highest along a negative one.
 inline int nearest_on_ray(int i, uint64_t pieces) {
     return queen_move_vec[i] > 0 ? std::countr_zero(pieces) : 63 - std::countl_zero(pieces);

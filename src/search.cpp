@@ -138,7 +138,7 @@ int q_search(int alpha, int beta) {
     }
 
     // NOTE: the legality test after each capture took 30 million of the 1,204 million
-    // instructions of the signature at depth 6 (callgrind) before it became this one.
+    // instructions of the signature at depth 6 (callgrind) as a full in_check, 4 million now.
     const int king_safe = king_safe_here(incheck, &know_stack[ply]);
     int move = next_move();
     // NOTE: only a node that hands out no move at all is marked. Making and taking back a
