@@ -1,10 +1,9 @@
 // attack.cpp -- attack and check detection on the current board, and the hanging-material
 // measure of the evaluation.
 //
-// Writes check_tab (find_checks); everything else only reads.
+// Writes check_set (find_checks); everything else only reads.
 
 #include <cassert>
-#include <cstring>
 
 #include "quenox.h"
 
@@ -141,49 +140,50 @@ int isa_check(int move) {
     return 0;
 }
 
-// Counts the pieces of board.xside that check the king of board.side and marks in check_tab
+// Counts the pieces of board.xside that check the king of board.side and puts into check_set
 // the squares where a move can answer them: each checker's square and, for a slider, the
 // empty squares between it and the king. A king never gives check, so none is looked for.
 int find_checks() {
     const uint8 *square = board.square;
     const int s = king_square(board.side);
     const int xbase = board.xside * 8;
+    const uint64_t enemy = board.occupied[board.xside], occupied = enemy | board.occupied[board.side];
     int checkers = 0;
-    std::memset(check_tab, 0, sizeof check_tab);
+    uint64_t answers = 0;
 
-    for (const int *v = knight_move_vec; *v; v++)
-        if (square[s + *v] == xbase + KNIGHT) {
-            check_tab[s + *v]++;
-            checkers++;
-        }
-
-    // lines: rook directions against rooks and queens, then diagonals against bishops and queens
-    for (int pass = 0; pass < 2; pass++) {
-        const int *dirs = pass == 0 ? rook_move_vec : bishop_move_vec;
-        const int slider = pass == 0 ? xbase + ROOK : xbase + BISHOP;
-        for (const int *v = dirs; *v; v++) {
-            int f = s + *v;
-            while (square[f] == EMPTY) f += *v;
-            if (square[f] == slider || square[f] == xbase + QUEEN) {
+    if (reach_tab.knight[s] & enemy)
+        for (const int *v = knight_move_vec; *v; v++)
+            if (square[s + *v] == xbase + KNIGHT) {
+                answers |= square_bit_tab[s + *v];
                 checkers++;
-                for (int i = f; i != s; i -= *v) check_tab[i]++;  // checker back to the king
             }
+
+    // lines: the nearest piece of each ray from the king checks when it is an enemy queen, or
+    // an enemy rook on a rank or file (queen_move_vec's first four) or bishop on a diagonal
+    for (int i = 0; i < 8; i++) {
+        const uint64_t ray = reach_tab.ray[s][i];
+        if (!(ray & enemy)) continue;
+        const int f = bit_square(nearest_on_ray(i, ray & occupied));
+        if (square[f] == (i < 4 ? xbase + ROOK : xbase + BISHOP) || square[f] == xbase + QUEEN) {
+            checkers++;
+            answers |= ray & ~reach_tab.ray[f][i];  // the checker and the squares up to the king
         }
     }
 
     if (board.side == WHITE) {
         for (int d : { 15, 17 })
             if (square[s + d] == make_code(BLACK, PAWN)) {
-                check_tab[s + d]++;
+                answers |= square_bit_tab[s + d];
                 checkers++;
             }
     } else {
         for (int d : { -15, -17 })
             if (square[s + d] == make_code(WHITE, PAWN)) {
-                check_tab[s + d]++;
+                answers |= square_bit_tab[s + d];
                 checkers++;
             }
     }
+    check_set = answers;
     return checkers;
 }
 

@@ -37,7 +37,7 @@ int history[2][128][128];
 uint8 distance[128];
 Attack attack_opportunity_[256];
 Attack *attack_opportunity = &attack_opportunity_[128];
-uint8 check_tab[128];
+uint64_t check_set;
 
 uint8 allattack_tab[MAX_PLY][2][256];
 uint8 *attack_tab[2] = { &allattack_tab[0][0][64], &allattack_tab[0][1][64] };

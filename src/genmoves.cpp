@@ -1,7 +1,8 @@
 // genmoves.cpp -- the three move generators: all pseudo-legal moves, the captures and queen
 // promotions of the quiescence search, and the check evasions.
 //
-// Writes move_stack from know_stack[ply].ms on and know_stack[ply + 1].ms.
+// Writes move_stack from know_stack[ply].ms on and know_stack[ply + 1].ms. Defines reach_tab,
+// the square sets the capture and evasion generators and find_checks read.
 
 #include <cassert>
 
@@ -54,14 +55,54 @@ static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const 
     return m;
 }
 
-// The same walk writing only the capture at the end of each direction.
-template <int n>
-static inline Move *slide_captures(Move *m, const uint8 *square, int xside, int f,
-                                   const int *dirs) {
-    for (int i = 0; i < n; i++) {
-        const int step = dirs[i];
-        int t = f + step;
-        while (square[t] == EMPTY) t += step;
+static constexpr uint64_t set_of(int s) { return on_board(s) ? square_bit_tab[s] : 0; }
+static constexpr Reach build_reach() {
+    Reach r{};
+    for (int f = 0; f < 128; f++) {
+        if (!on_board(f)) continue;
+        for (int i = 0; i < 8; i++) {
+            r.king[f] |= set_of(f + king_move_vec[i]);
+            r.knight[f] |= set_of(f + knight_move_vec[i]);
+            for (int t = f + queen_move_vec[i]; on_board(t); t += queen_move_vec[i])
+                r.ray[f][i] |= set_of(t);
+        }
+        for (int k = 0; k < 2; k++) {
+            r.pawn_capture[WHITE][f] |= set_of(f + whitepawn_move_vec[k]);
+            r.pawn_capture[BLACK][f] |= set_of(f + blackpawn_move_vec[k]);
+        }
+    }
+    return r;
+}
+constexpr Reach reach_tab = build_reach();
+static_assert(reach_tab.knight[A1] == (square_bit_tab[B3] | square_bit_tab[C2]) &&
+                  reach_tab.ray[A1][5] == 0x8040201008040200u && reach_tab.ray[A1][0] == 0,
+              "a1's knight steps, its diagonal up the board, nothing to its left");
+static_assert(rook_move_vec[0] == queen_move_vec[0] && rook_move_vec[3] == queen_move_vec[3] &&
+                  bishop_move_vec[0] == queen_move_vec[4] && bishop_move_vec[3] == queen_move_vec[7],
+              "the rook's directions are the queen's first four, the bishop's its last four");
+
+// The captures of a slider on f along the n directions of queen_move_vec from `first` on:
+// the first piece of each ray when it is an enemy's. A ray without an enemy piece is passed
+// over at once; on the others the set of all pieces gives the first one: its nearest bit,
+// the lowest on a ray of a positive step and the highest on the others.
+// NOTE: with every empty square of the rays walked one by one, generate_captures took 96
+// million instructions on the signature at depth 6 (callgrind), and with the sets 53 million,
+// while keeping the sets costs make and unmake 12 million.
+template <int n, int first>
+static inline Move *slide_captures(Move *m, int f, uint64_t enemy, uint64_t occupied) {
+    for (int i = first; i < first + n; i++) {
+        const uint64_t ray = reach_tab.ray[f][i];
+        if (!(ray & enemy)) continue;
+        const int b = nearest_on_ray(i, ray & occupied);
+        if ((enemy >> b) & 1) (m++)->move = move_word(f, bit_square(b), CAPTURE);
+    }
+    return m;
+}
+
+// The captures among the eight single steps of a king or a knight.
+static inline Move *step_captures(Move *m, const uint8 *square, int xside, int f, const int *steps) {
+    for (int i = 0; i < 8; i++) {
+        const int t = f + steps[i];
         if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
     }
     return m;
@@ -183,40 +224,38 @@ int generate_moves() {
 int generate_captures() {
     const uint8 *square = board.square;
     const int side = board.side, xside = board.xside, base = side * 8;
+    const uint64_t enemy = board.occupied[xside], occupied = enemy | board.occupied[side];
     Move *const start = know_stack[ply].ms;
     Move *m = start;
     assert_room(start);
 
+    // a king or a knight with no enemy piece a step away has nothing to read
     const int king = king_square(side);
-    for (int i = 0; i < 8; i++) {
-        const int t = king + king_move_vec[i];
-        if ((square[t] >> 3) == xside) (m++)->move = move_word(king, t, CAPTURE);
-    }
+    if (reach_tab.king[king] & enemy) m = step_captures(m, square, xside, king, king_move_vec);
     for (int f : squares_of(base + KNIGHT))
-        for (int i = 0; i < 8; i++) {
-            const int t = f + knight_move_vec[i];
-            if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
-        }
+        if (reach_tab.knight[f] & enemy) m = step_captures(m, square, xside, f, knight_move_vec);
     for (int f : squares_of(base + BISHOP))
-        m = slide_captures<4>(m, square, xside, f, bishop_move_vec);
+        m = slide_captures<4, 4>(m, f, enemy, occupied);
     for (int f : squares_of(base + ROOK))
-        m = slide_captures<4>(m, square, xside, f, rook_move_vec);
+        m = slide_captures<4, 0>(m, f, enemy, occupied);
     for (int f : squares_of(base + QUEEN))
-        m = slide_captures<8>(m, square, xside, f, queen_move_vec);
+        m = slide_captures<8, 0>(m, f, enemy, occupied);
 
     const int *pv_steps = piece_vec_table[base + PAWN];
     const int push = pv_steps[2];
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
+    const uint64_t *pawn_capture = reach_tab.pawn_capture[side];
     for (int f : squares_of(base + PAWN)) {
         const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
-        for (int k = 0; k < 2; k++) {
-            const int t = f + pv_steps[k];
-            if ((square[t] >> 3) == xside)
-                (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
-            else if (t == ep)
-                (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
-        }
+        if ((pawn_capture[f] & enemy) || ep != NO_SQUARE)
+            for (int k = 0; k < 2; k++) {
+                const int t = f + pv_steps[k];
+                if ((square[t] >> 3) == xside)
+                    (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
+                else if (t == ep)
+                    (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
+            }
         if (promo && square[f + push] == EMPTY)
             (m++)->move = move_word(f, f + push, PAWN_MOVE | PROMO_QUEEN);
     }
@@ -229,7 +268,23 @@ int generate_captures() {
 // ---- check evasions ----------------------------------------------------------------------
 
 // A square answers the check when find_checks marked it; off-board numbers never are.
-static int answers_check(int t) { return on_board(t) && check_tab[t]; }
+static int answers_check(int t) { return on_board(t) && (check_set & square_bit_tab[t]); }
+
+// The evasions of a slider on f along the n directions of queen_move_vec from `first` on:
+// every answer square of each ray, nearest first, up to its first piece, which is taken when
+// it is an enemy's and answers. A ray through no answer square is passed over at once.
+template <int n, int first>
+static inline Move *slide_evasions(Move *m, const uint8 *sq, int xside, int f) {
+    for (int i = first; i < first + n; i++) {
+        if (!(reach_tab.ray[f][i] & check_set)) continue;
+        const int step = queen_move_vec[i];
+        int t = f + step;
+        for (; sq[t] == EMPTY; t += step)
+            if (answers_check(t)) (m++)->move = move_word(f, t);
+        if ((sq[t] >> 3) == xside && answers_check(t)) (m++)->move = move_word(f, t, CAPTURE);
+    }
+    return m;
+}
 
 // Appends the answers to a check of board.side, in the order the searches rely on (they
 // count the entries): king steps to squares the other colour's attack map leaves free,
@@ -259,25 +314,21 @@ int generate_evasions() {
     if (checks <= 1) {
         // knights: capture the checker or step onto its line
         for (int f : squares_of(make_code(side, KNIGHT)))
-            for (int i = 0; knight_move_vec[i]; i++) {
-                const int t = f + knight_move_vec[i];
-                if (!answers_check(t)) continue;
-                if (sq[t] == EMPTY) (m++)->move = move_word(f, t);
-                else if ((sq[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
-            }
+            if (reach_tab.knight[f] & check_set)
+                for (int i = 0; knight_move_vec[i]; i++) {
+                    const int t = f + knight_move_vec[i];
+                    if (!answers_check(t)) continue;
+                    if (sq[t] == EMPTY) (m++)->move = move_word(f, t);
+                    else if ((sq[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
+                }
 
         // bishops, rooks, queens: every marked square along each ray, nearest first
-        for (int type = BISHOP; type <= QUEEN; type++) {
-            const int *dirs = piece_vec_table[type];
-            for (int f : squares_of(make_code(side, type)))
-                for (int i = 0; dirs[i]; i++) {
-                    int t = f + dirs[i];
-                    for (; sq[t] == EMPTY; t += dirs[i])
-                        if (answers_check(t)) (m++)->move = move_word(f, t);
-                    if ((sq[t] >> 3) == xside && answers_check(t))
-                        (m++)->move = move_word(f, t, CAPTURE);
-                }
-        }
+        for (int f : squares_of(make_code(side, BISHOP)))
+            m = slide_evasions<4, 4>(m, sq, xside, f);
+        for (int f : squares_of(make_code(side, ROOK)))
+            m = slide_evasions<4, 0>(m, sq, xside, f);
+        for (int f : squares_of(make_code(side, QUEEN)))
+            m = slide_evasions<8, 0>(m, sq, xside, f);
 
         // pawns: captures (promoting from the 7th rank), en passant, pushes, double pushes
         const int *steps = piece_vec_table[make_code(side, PAWN)];

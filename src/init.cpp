@@ -29,7 +29,7 @@ int init_vars() {
     return 0;
 }
 
-// An empty board: every cell OFFBOARD, the 64 board squares EMPTY, all lists empty.
+// An empty board: every cell OFFBOARD, the 64 board squares EMPTY, all lists and sets empty.
 // Leaves ply, the per-ply records, move_hist and the search state alone.
 int init_board() {
     for (int i = 0; i < 256; i++) board.all_squares[i] = OFFBOARD;
@@ -39,6 +39,7 @@ int init_board() {
     for (int s = 0; s < 128; s++)
         if (!(s & 0x88)) board.square[s] = EMPTY;
     for (int h = LIST_HEAD; h <= (LIST_HEAD | 15); h++) board.plist[h].n = LIST_END;
+    board.occupied[WHITE] = board.occupied[BLACK] = 0;
     board.castle = 0;
     board.side = WHITE;
     board.xside = BLACK;

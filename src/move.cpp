@@ -8,14 +8,15 @@
 #include "quenox.h"
 
 // Recomputes everything make and unmake update incrementally: guard cells, square contents,
-// both link directions of every list, list membership of every piece, one king per side,
-// side/xside and the key. Costs nothing unless called; the tests call it after every make
+// both link directions of every list, list membership of every piece, the colours' square
+// sets, one king per side, side/xside and the key. Costs nothing unless called; the tests call it after every make
 // and unmake, and the setup asserts it.
 int board_is_consistent() {
     for (int i = 0; i < 64; i++)
         if (board.all_squares[i] != OFFBOARD || board.all_squares[192 + i] != OFFBOARD) return 0;
     if (board.square != &board.all_squares[64] || board.plist != &board.piece_list[64]) return 0;
     int on_squares[16] = {};
+    uint64_t occupied[2] = {};
     for (int s = 0; s < 128; s++) {
         int c = board.square[s];
         if (s & 0x88) {
@@ -28,7 +29,10 @@ int board_is_consistent() {
         }
         if (c > 14 || (c & 7) == 0 || (c & 7) == 7) return 0;
         on_squares[c]++;
+        occupied[c >> 3] |= square_bit_tab[s];
     }
+    if (occupied[WHITE] != board.occupied[WHITE] || occupied[BLACK] != board.occupied[BLACK])
+        return 0;
     for (int code = 1; code <= 14; code++) {
         if ((code & 7) == 0 || (code & 7) == 7) continue;
         int prev = LIST_HEAD | code, count = 0;
@@ -139,7 +143,7 @@ int make_move(int move) {
         material += piece_value[q] - piece_value[PAWN];
     } else {
         square[t] = static_cast<uint8>(p);
-        plist_relocate(f, t);
+        plist_relocate(f, t, side);
         key ^= zobrist_board[p][f] ^ zobrist_board[p][t];
     }
     square[f] = EMPTY;
@@ -149,7 +153,7 @@ int make_move(int move) {
         castle_rook(t, &rf, &rt, &rook);
         square[rf] = EMPTY;
         square[rt] = static_cast<uint8>(rook);
-        plist_relocate(rf, rt);
+        plist_relocate(rf, rt, side);
         key ^= zobrist_board[rook][rf] ^ zobrist_board[rook][rt];
     }
 
@@ -205,7 +209,7 @@ int unmake_move(int move) {
         plist_insert(side * 8 + PAWN, f);
         square[f] = static_cast<uint8>(side * 8 + PAWN);
     } else {
-        plist_relocate(t, f);
+        plist_relocate(t, f, side);
         square[f] = static_cast<uint8>(c);
     }
 
@@ -229,7 +233,7 @@ int unmake_move(int move) {
         castle_rook(t, &rf, &rt, &rook);
         square[rt] = EMPTY;
         square[rf] = static_cast<uint8>(rook);
-        plist_relocate(rt, rf);
+        plist_relocate(rt, rf, side);
     }
 #ifndef NDEBUG
     if (debug_sample()) assert(board_is_consistent());

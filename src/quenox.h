@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
@@ -189,6 +190,7 @@ struct Board {
     int fifty;                 // plies since the last capture or pawn move
     int gameply;               // plies since set-up; index of the newest move_hist entry
     HashKey hash;              // Zobrist key
+    uint64_t occupied[2];      // squares of each colour's pieces as sets (square_bit_tab)
 };
 
 struct Move {
@@ -307,7 +309,22 @@ extern const std::array<HashKey, 2> zobrist_side;     // [0] is black to move; [
 extern uint8 distance[128];                      // king distance by |a - b|
 extern Attack attack_opportunity_[256];
 extern Attack *attack_opportunity;               // &attack_opportunity_[128]: index -128..127
-extern uint8 check_tab[128];                     // answer squares of the latest find_checks
+extern uint64_t check_set;                       // answer squares of the latest find_checks
+
+// The squares each 0x88 square reaches, as sets (square_bit_tab): a king's and a knight's
+// steps, each colour's two pawn captures, and the eight rays in queen_move_vec's order to the
+// edge (genmoves.cpp defines it, at build time).
+struct Reach {
+    uint64_t king[128], knight[128], pawn_capture[2][128], ray[128][8];
+};
+extern const Reach reach_tab;
+// The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
+constexpr int bit_square(int b) { return b + (b & ~7); }
+// The bit of the piece of `pieces` (some of reach_tab.ray[s][i], not none) nearest to s: the
+// lowest along a positive step, the highest along a negative one.
+inline int nearest_on_ray(int i, uint64_t pieces) {
+    return queen_move_vec[i] > 0 ? std::countr_zero(pieces) : 63 - std::countl_zero(pieces);
+}
 
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
@@ -396,9 +413,23 @@ int repetition();                                // 1 when the key occurred in t
 
 // move.cpp -- piece-list edits, make and unmake, the consistency check
 // The three list edits are defined here, inline, because make and unmake run them at every
-// node of the search.
+// node of the search. They also keep board.occupied: a piece is on its colour's set exactly
+// while it is on a list.
+// The one-bit set of each square, bit 8 * rank + file; 0 off the board.
+// NOTE: a look-up rather than the shift it stands for: computing the bit cost make and unmake
+// 7 million more instructions on the signature at depth 6 (callgrind).
+inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
+    std::array<uint64_t, 128> t{};
+    for (int s = 0; s < 128; s++)
+        if (on_board(s)) t[s] = uint64_t{1} << ((s >> 4) * 8 + (s & 7));
+    return t;
+}();
+static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
+                  square_bit_tab[I1] == 0,
+              "a1 is bit 0, h8 bit 63, off-board squares have none");
 inline void plist_insert(int code, int s) {      // put a piece at the front of its list
     PieceList *pl = board.plist;
+    board.occupied[code >> 3] |= square_bit_tab[s];
     int h = LIST_HEAD | code;
     pl[s].n = pl[h].n;
     pl[s].p = (uint8_t)h;
@@ -407,12 +438,16 @@ inline void plist_insert(int code, int s) {      // put a piece at the front of 
 }
 inline void plist_remove(int s) {                // unlink the piece on s
     PieceList *pl = board.plist;
+    board.occupied[WHITE] &= ~square_bit_tab[s];  // it is on one of the two sets
+    board.occupied[BLACK] &= ~square_bit_tab[s];
     pl[pl[s].p].n = pl[s].n;
     pl[pl[s].n].p = pl[s].p;
     pl[s] = PieceList{0, 0};
 }
-inline void plist_relocate(int from, int to) {   // the piece keeps its place in its list
+// The piece of `colour` on from moves to to and keeps its place in its list.
+inline void plist_relocate(int from, int to, int colour) {
     PieceList *pl = board.plist;
+    board.occupied[colour] ^= square_bit_tab[from] | square_bit_tab[to];
     pl[to] = pl[from];
     pl[pl[to].p].n = (uint8_t)to;
     pl[pl[to].n].p = (uint8_t)to;
@@ -445,7 +480,7 @@ int make_move(int move);
 int unmake_move(int move);
 int make_null_move();
 int unmake_null_move();
-int board_is_consistent();                       // 1 when lists, squares, guards, key agree
+int board_is_consistent();                       // 1 when lists, squares, sets, guards, key agree
 
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
@@ -457,7 +492,7 @@ int exposes_own_king(int move);
 // the king nor takes en passant, when its king is not attacked.
 int would_expose_own_king(int move);
 int isa_check(int move);
-int find_checks();                               // number of checkers; fills check_tab
+int find_checks();                               // number of checkers; sets check_set
 int hung_value(int side);                        // centipawns side has en prise
 
 // genmoves.cpp -- the three generators

@@ -49,6 +49,37 @@ constexpr int SIMPLIFICATION_EXTENSION = ONE_PLY;  // the last piece is traded i
 constexpr int MAX_EXTENSION = ONE_PLY;
 static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depths meet");
 
+// When the king of the side to move is not attacked, a move can only leave it attacked through
+// the square it vacates, and exposes_own_king tests that with one ray walk instead of visiting
+// every enemy piece. Whether the king is attacked is read off the attack map of the node's
+// evaluation, and a 0 there proves it is not unless enough marks wrapped the byte back to 0:
+// a mark sets its kind's bit and then adds one (mark, eval.cpp). The kings never stand side by
+// side, and without a king's mark no order of fewer than sixteen marks brings a byte back to
+// 0 (marks_to_read_zero). A square takes at most two pawn attacks and one from each other
+// piece, so against at most thirteen pieces besides king and pawns the map decides; against
+// more, the board does.
+constexpr int marks_to_read_zero() {  // fewest pawn, minor, rook and queen marks that read 0
+    bool left[256] = { true };        // the byte values some sequence of k marks leaves
+    for (int k = 1; k < 64; k++) {
+        bool next[256] = {};
+        for (int x = 0; x < 256; x++)
+            if (left[x])
+                for (int bit : { ATTACK_PAWN, ATTACK_MINOR, ATTACK_ROOK, ATTACK_QUEEN })
+                    next[((x | bit) + 1) & 255] = true;
+        if (next[0]) return k;
+        for (int x = 0; x < 256; x++) left[x] = next[x];
+    }
+    return 64;
+}
+constexpr int MAP_EXACT_PIECES = 13;
+static_assert(2 + MAP_EXACT_PIECES < marks_to_read_zero(), "the map cannot wrap to 0 there");
+
+// 1 when the king of the side to move is not attacked; incheck is its square's byte in the
+// node's attack map. Asks the board only against more than MAP_EXACT_PIECES pieces.
+static inline int king_safe_here(int incheck, const Knowledge *know) {
+    return !incheck && (know->pieces[board.xside] <= MAP_EXACT_PIECES || !in_check(board.side));
+}
+
 // Counts the node and empties its line.
 int init_node() {
     nodes++;
@@ -106,6 +137,9 @@ int q_search(int alpha, int beta) {
         order_q();
     }
 
+    // NOTE: the legality test after each capture took 30 million of the 1,204 million
+    // instructions of the signature at depth 6 (callgrind) as a full in_check, 4 million now.
+    const int king_safe = king_safe_here(incheck, &know_stack[ply]);
     int move = next_move();
     // NOTE: only a node that hands out no move at all is marked. Making and taking back a
     // capture that turns out illegal reorders the piece lists (unmake_move puts the taken
@@ -114,7 +148,7 @@ int q_search(int alpha, int beta) {
     if (!move && !incheck) mark_quiet_position();
     for (; move; move = next_move()) {
         make_move(move);
-        if (in_check(board.xside)) {
+        if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
             unmake_move(move);
             continue;
         }
@@ -269,15 +303,9 @@ int search(int depth, int alpha, int beta, int do_null) {
 
     order_moves(hash_move);
 
-    // When the king is not attacked here, a move can only leave it attacked through the square
-    // it vacates, and exposes_own_king tests that with one ray walk instead of visiting every
-    // enemy piece. incheck came from the attack map, and a map byte reads 0 for an attacked
-    // square only if eight or more enemy attacks wrapped its 8-bit count (mark, eval.cpp):
-    // at most four enemy pieces besides king and pawns cannot do that, else the board decides.
     // NOTE: the legality tests of the search took half the instructions before (45 million of
     // 1,736 on the signature at depth 6, callgrind); these take 12 million and save 2 % in all.
-    const int king_safe =
-        !incheck && (know->pieces[board.xside] <= 4 || !in_check(board.side));
+    const int king_safe = king_safe_here(incheck, know);
 
     // move loop
     for (int move = next_move(); move; move = next_move()) {

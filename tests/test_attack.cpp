@@ -177,13 +177,11 @@ TEST(FindChecks, CheckersAndAnswerSquares) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fen);
         setup_position(c.fen);
-        for (int i = 0; i < 128; i++) check_tab[i] = 9;  // stale values must go
+        check_set = ~uint64_t{0};  // stale marks must go
         EXPECT_EQ(find_checks(), c.checkers);
         std::set<int> marked;
-        for (int s = 0; s < 128; s++) {
-            if (check_tab[s]) marked.insert(s);
-            EXPECT_LE(check_tab[s], 1) << s;
-        }
+        for (int s = 0; s < 128; s++)
+            if (check_set & square_bit_tab[s]) marked.insert(s);
         EXPECT_EQ(marked, c.marked);
     }
 }

@@ -45,7 +45,7 @@ TEST(PieceLists, InsertRemoveRelocate) {
     EXPECT_EQ(board.plist[H2].n, 0);
     EXPECT_EQ(board.plist[H2].p, 0);
     plist_insert(wk, E1);
-    plist_relocate(E1, G1);
+    plist_relocate(E1, G1, WHITE);
     EXPECT_EQ(board.plist[0xB6].n, 6);
     EXPECT_EQ(board.plist[E1].n, 0);
     EXPECT_EQ(board.plist[E1].p, 0);

@@ -92,6 +92,7 @@ TEST(BoardIsConsistent, FindsEachDamageAndWritesNothing) {
         { "margin cell", [] { board.all_squares[3] = EMPTY; } },
         { "side and xside", [] { board.xside = board.side; } },
         { "castle rights", [] { board.castle = 16; } },
+        { "square set", [] { board.occupied[BLACK] ^= square_bit_tab[E4]; } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

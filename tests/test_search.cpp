@@ -57,6 +57,9 @@ TEST_F(Searching, QuiescenceStandsPatAndResolvesChecks) {
         // the only evasion (the pinned bishop to f8) is illegal: no move, yet no mate either
         { "every evasion illegal", "R6k/6bp/8/8/8/8/8/B3K3 b - - 0 1", 0, false, -INF_SCORE,
           INF_SCORE, STATIC },
+        // Rxa7 would win the queen, but the bishop pins the rook to its king
+        { "a pinned piece's capture is illegal", "4k3/Q2r4/8/1B6/8/8/8/6K1 b - - 0 1", 0, false,
+          -INF_SCORE, INF_SCORE, STATIC },
         { "no captures: the static score", START_FEN, 0, false, -INF_SCORE, INF_SCORE, STATIC },
         { "no captures, alpha above it", START_FEN, 0, true, 300, 400, ALPHA },
     };
@@ -70,6 +73,16 @@ TEST_F(Searching, QuiescenceStandsPatAndResolvesChecks) {
         EXPECT_EQ(q_search(alpha, beta), expect);
         EXPECT_EQ(ply, c.at_ply);
     }
+}
+
+// The searches take a 0 at the king's square of the attack map as proof that the king is not
+// attacked while the other side has at most thirteen pieces besides king and pawns: the
+// byte of a square that many attack, and two pawns too, must not have wrapped back to 0.
+TEST_F(Searching, AttackMapShowsAKingFifteenPiecesAttack) {
+    prepare_node("8/3N1N2/2NBQQ2/3RkQ2/2NPRPN1/3N1N2/8/7K b - - 0 1");
+    evaluate();
+    ASSERT_EQ(know_stack[0].pieces[WHITE], 13);
+    EXPECT_NE(attack_tab[WHITE][E5], 0);
 }
 
 TEST_F(Searching, QuiescenceShutsOutLosingCaptures) {
