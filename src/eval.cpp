@@ -489,21 +489,6 @@ static_assert(sizeof(PawnEntry::file) == sizeof pawn_file &&
               "the entry holds the summaries whole");
 static PawnEntry pawn_table[PAWN_TABLE_SIZE];
 
-static constexpr int bit_index(int s) { return (s >> 4) * 8 + (s & 7); }  // 0x88 to 0..63
-static constexpr int square_of_bit(int i) { return (i >> 3) * 16 + (i & 7); }
-
-// The key bit of each 0x88 square (0 off the board): one load instead of the arithmetic, at
-// every pawn of every evaluation.
-static constexpr std::array<uint64_t, 128> build_square_bit() {
-    std::array<uint64_t, 128> t{};
-    for (int s = 0; s < 128; s++)
-        if (on_board(s)) t[s] = 1ull << bit_index(s);
-    return t;
-}
-constexpr std::array<uint64_t, 128> square_bit = build_square_bit();
-static_assert(square_bit[A1] == 1 && square_bit[H8] == 1ull << 63 && square_bit[I1] == 0,
-              "a1 is bit 0, h8 bit 63");
-
 static inline PawnEntry *pawn_slot(uint64_t white, uint64_t black, int wings) {
     uint64_t h = white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full ^
                  static_cast<uint64_t>(wings);
@@ -523,7 +508,7 @@ static uint64_t pawn_attacks() {
     uint8 *map = attack_tab[c];
     uint64_t set = 0;
     for (int s : squares_of(make_code(c, PAWN))) {
-        set |= square_bit[s];
+        set |= square_bit_tab[s];
         mark(map, s + left, piece_attack[PAWN]);
         mark(map, s + right, piece_attack[PAWN]);
     }
@@ -572,7 +557,7 @@ static void pawn_structure(PawnEntry *e) {
         // passed: no enemy pawn ahead of it on its own or a neighbouring file
         bool passed = c == WHITE ? enemy[f] <= r && enemy[f + 1] <= r && enemy[f + 2] <= r
                                  : enemy[f] >= r && enemy[f + 1] >= r && enemy[f + 2] >= r;
-        if (passed) passed_set |= square_bit[s];
+        if (passed) passed_set |= square_bit_tab[s];
     }
     e->open[c] += open;
     e->end[c] += end;
@@ -584,7 +569,7 @@ template <int c>
 static void pawn_values(const PawnEntry *e) {
     int open = e->open[c], end = e->end[c];
     for (uint64_t set = e->passed[c]; set; set &= set - 1) {
-        int s = square_of_bit(__builtin_ctzll(set));
+        int s = bit_square(std::countr_zero(set));
         int v = passed_pawn(c, s, s >> 4);
         end += v;
         open += v / 2;
