@@ -22,3 +22,30 @@ if(MINGW)
   target_compile_options(quenox_pipe_relay PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti)
   target_link_options(quenox_pipe_relay PRIVATE -static)
 endif()
+
+# The C++ runtime of the native engine: QUENOX_STATIC_RUNTIME links libstdc++ and libgcc into
+# the engine and the benchmark program, and --as-needed drops libm, whose functions the engine
+# never calls. Of libstdc++ the engine uses only the steady clock and the guards of its
+# function-local statics, yet the shared library maps 952 KB of resident pages and libgcc_s and
+# libm 84 and 328 more; linked in, they add 115 KB to the binary, 40 KB of it resident.
+# NOTE: measured with the release engine (VmHWM after a depth-11 search): 7,968 KB from the
+# start position and 7,980 from Kiwipete with the shared runtime, 6,660 and 6,636 with it
+# linked in; the start-up to "uciok" fell from 1.43 to 1.02 ms (median of 201 runs: fewer
+# libraries to map and relocate). A fully static engine measured 5,908 KB and 0.86 ms, but a
+# Debian package may not ship one (lintian reports a statically linked binary as an error, and
+# the engine would keep its copy of the C library through that library's security updates), so
+# the C library stays shared. mingw links everything statically already (above), Emscripten
+# has no shared libraries, and the sanitizers bring their own runtime.
+if(NOT WIN32 AND NOT EMSCRIPTEN AND NOT QUENOX_SANITIZE AND
+   CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+  set(QUENOX_STATIC_RUNTIME_DEFAULT ON)
+else()
+  set(QUENOX_STATIC_RUNTIME_DEFAULT OFF)
+endif()
+option(QUENOX_STATIC_RUNTIME "Link the C++ runtime into the engine (native builds)"
+       ${QUENOX_STATIC_RUNTIME_DEFAULT})
+if(QUENOX_STATIC_RUNTIME)
+  foreach(t quenox quenox_bench)
+    target_link_options(${t} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+  endforeach()
+endif()
