@@ -319,11 +319,17 @@ static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
 // the search visits the same nodes with or without the cache. An entry also remembers
 // whether the quiescence search found the position quiet (see mark_quiet_position).
 // NOTE: measured on the signature at depth 6 (callgrind): 1,331.0 million instructions
-// before, 1,289.2 with 4,096 entries, 1,281.1 with 8,192 and 1,272.6 with 16,384. The
-// 16,384 entries (256 KB) put the resident memory of a depth-11 search at 8,152 KB, too
-// close to 8 MB; 8,192 entries add 128 KB (8,024 KB). The quiet mark (a quiescence node that
-// handed out no capture answers from the cache alone the next time) took 1,276.1 million
-// down to 1,255.7.
+// before, 1,289.2 with 4,096 entries, 1,281.1 with 8,192 and 1,272.6 with 16,384. The quiet
+// mark (a quiescence node that handed out no capture answers from the cache alone the next
+// time) took 1,276.1 million down to 1,255.7. Memory does not bound the size (a depth-11
+// search is 6.2 to 6.4 MB resident with 8,192 entries, 7.2 MB with 65,536), time does:
+// 16,384, 32,768 and 65,536 entries take 1,253.1 million instructions down to 1,242.3,
+// 1,232.3 and 1,222.9, but their misses in the 1 MB second-level cache (cachegrind, depth 6:
+// 79,000 with 8,192 entries, 127,000 with 32,768) eat the saving. Pinned alternating runs at
+// depth 9 (medians of 11 to 21 rounds) put them between 1 % slower and 1 % faster, and
+// 32,768 entries with 4,096 pawn entries between 1.5 % slower and 2.8 % faster as the load
+// of the machine changed; 65,536 entries with 4,096 pawn entries were 3 to 6 % slower. No
+// larger size wins for certain, so the 8,192 entries stay.
 struct ScoreEntry {
     uint64_t key;              // the position's key
     int score;                 // White's view
@@ -469,8 +475,11 @@ int evaluate() {
 // The passed pawns' values read the pieces and the kings, so they are computed at every node.
 // NOTE: measured on the signature at depth 6 (callgrind): 93 % of the probes hit, and the pawn
 // terms fell from 766 to 418 instructions an evaluation, 8 % of the whole search. 4,096
-// entries hit 95 % and saved only 0.3 % more, but pushed the resident memory of a search
-// past 8 MB (8.3 MB against 7.9 MB with 1,024).
+// entries hit 95 % and save only 0.3 % more instructions (1,253.1 -> 1,249.9 million with
+// 2,048, 1,247.6 with 4,096), and they cost that back in cache misses (cachegrind: 104,000
+// second-level misses against 79,000): pinned alternating runs at depth 9 found 4,096
+// entries 0.1 and 1.0 % faster, within the noise. They would fit in memory now (a depth-11
+// search 6.9 MB resident against 6.2 to 6.4 MB with 1,024).
 struct PawnEntry {
     uint64_t pawns[2];          // the key: bit (rank * 8 + file) for every pawn of each colour
     uint64_t passed[2];         // the passed pawns, same bit layout
