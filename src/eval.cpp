@@ -322,7 +322,7 @@ static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
 // before, 1,289.2 with 4,096 entries, 1,281.1 with 8,192 and 1,272.6 with 16,384. The quiet
 // mark (a quiescence node that handed out no capture answers from the cache alone the next
 // time) took 1,276.1 million down to 1,255.7. Memory does not bound the size (a depth-11
-// search is 6.2 to 6.4 MB resident with 8,192 entries, 7.2 MB with 65,536), time does:
+// search is 6.6 to 6.7 MB resident with 8,192 entries, about 7.6 MB with 65,536), time does:
 // 16,384, 32,768 and 65,536 entries take 1,253.1 million instructions down to 1,242.3,
 // 1,232.3 and 1,222.9, but their misses in the 1 MB second-level cache (cachegrind, depth 6:
 // 79,000 with 8,192 entries, 127,000 with 32,768) eat the saving. Pinned alternating runs at
@@ -478,8 +478,8 @@ int evaluate() {
 // entries hit 95 % and save only 0.3 % more instructions (1,253.1 -> 1,249.9 million with
 // 2,048, 1,247.6 with 4,096), and they cost that back in cache misses (cachegrind: 104,000
 // second-level misses against 79,000): pinned alternating runs at depth 9 found 4,096
-// entries 0.1 and 1.0 % faster, within the noise. They would fit in memory now (a depth-11
-// search 6.9 MB resident against 6.2 to 6.4 MB with 1,024).
+// entries 0.1 and 1.0 % faster, within the noise. They would fit in memory now (136 KB more
+// than the 1,024 entries, 6.6 to 6.7 MB resident after a depth-11 search).
 struct PawnEntry {
     uint64_t pawns[2];          // the key: bit (rank * 8 + file) for every pawn of each colour
     uint64_t passed[2];         // the passed pawns, same bit layout
