@@ -6,10 +6,13 @@ CMAKE_TEST_FLAGS ?=
 # The release builds (build, run, bench, microbench, profile-build) use clang++ when it is
 # installed: its engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven
 # alternating runs at depth 9); RELEASE_CXX=g++ picks another compiler. They are linked
-# with link-time optimisation, 3 % faster again with clang++ (neutral with g++).
+# with link-time optimisation, 3 % faster again with clang++ (neutral with g++). They stay
+# position-independent, as Debian builds its packages: FIXED_LAYOUT=ON trades that for 3 to
+# 5 % more speed (QUENOX_FIXED_LAYOUT, cmake/speed.cmake).
 RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
+FIXED_LAYOUT ?= OFF
 RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX)) \
-  -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+  -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DQUENOX_FIXED_LAYOUT=$(FIXED_LAYOUT)
 
 # $(call need,WHAT:PACKAGE ...): WHAT is a command, or the path (a pattern) of a file that the
 # Debian package installs. Installs the packages of whatever is missing when run as root with
@@ -136,6 +139,17 @@ microbench: check-benchmark
 # PGO_TRAIN_DEPTH, rebuild every target from the profile. The engine is build-pgo/quenox.
 # Always from scratch: a cache made with another compiler would be reset by CMake, and the
 # profile stage with it.
+# It is not the default because it loses: 2 to 5 % fewer nodes per second than the plain
+# release build with clang++ 14 (medians of paired ratios over 7 to 10 alternating rounds of
+# quenox_bench 9), 1 to 4 % with g++ 12, although the profile matches (no stale or mismatched
+# function but the benchmark's main) and clang's profiled engine runs 7 % fewer instructions
+# (callgrind at depth 6: 1,163.6 M against 1,255.7 M). The profile makes the compiler peel
+# and inline the hot loops and calls into search and q_search: the code grows from 44 to 62 KB
+# and no longer fits a 32 KB instruction cache (simulated misses 9 thousand against 1.7
+# million). Holding the growth back (no loop peeling, no cost-benefit inlining, a hot
+# call-site threshold of 325, given to the link-time optimiser too: 44 KB, 1,199 M
+# instructions) still loses 2 to 4 %; so do front-end instead of IR profiles,
+# context-sensitive profiles, full LTO and a build without LTO.
 PGO_TRAIN_DEPTH ?= 8
 PROFDATA ?= $(shell command -v llvm-profdata 2>/dev/null || ls /usr/bin/llvm-profdata-* 2>/dev/null | head -n 1)
 profile-build:
