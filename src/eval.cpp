@@ -424,6 +424,14 @@ static int evaluate_after_null_move() {
 // over the whole board (no lazy exit) and leaves this ply's attack maps, piece counts and
 // the pawn-file summaries behind for the callers. Needs one king per colour and
 // know_stack[ply].material set for the position.
+// NOTE: a quiescence node that fails high on its stand pat reads only the score, yet there is
+// no second, map-free routine for it. One was measured: the same score to the centipawn from
+// 64-bit attack sets (the king-zone counts in bit slices, slider rays by bit scans), tried
+// once a cheap estimate was near beta. A cut still cost 1,700 to 1,850 instructions against
+// 1,955 for this routine, since the mobility needs every slider's rays anyway and counting the
+// king zone costs about what the marks cost; the gated-out tries ate the rest. On the
+// signature at depth 6 (1,255.7 million) it took 1,271 to 1,362 million whatever the gate,
+// and the speed did not improve.
 int evaluate() {
     if (null_move_evaluation) return evaluate_after_null_move();
     init_eval();
