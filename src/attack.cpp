@@ -170,19 +170,13 @@ int find_checks() {
         }
     }
 
-    if (board.side == WHITE) {
-        for (int d : { 15, 17 })
-            if (square[s + d] == make_code(BLACK, PAWN)) {
-                answers |= square_bit_tab[s + d];
-                checkers++;
-            }
-    } else {
-        for (int d : { -15, -17 })
-            if (square[s + d] == make_code(WHITE, PAWN)) {
-                answers |= square_bit_tab[s + d];
-                checkers++;
-            }
-    }
+    // an enemy pawn checks from where a pawn of this side on the king's square would capture
+    const int *pawn_steps = piece_vec_table[board.side * 8 + PAWN];
+    for (int k = 0; k < 2; k++)
+        if (square[s + pawn_steps[k]] == xbase + PAWN) {
+            answers |= square_bit_tab[s + pawn_steps[k]];
+            checkers++;
+        }
     check_set = answers;
     return checkers;
 }

@@ -9,8 +9,8 @@
 
 // Recomputes everything make and unmake update incrementally: guard cells, square contents,
 // both link directions of every list, list membership of every piece, the colours' square
-// sets, one king per side, side/xside and the key. Costs nothing unless called; the tests call it after every make
-// and unmake, and the setup asserts it.
+// sets, one king per side, side/xside and the key. Costs nothing unless called; the tests
+// call it after every make and unmake, and the setup asserts it.
 int board_is_consistent() {
     for (int i = 0; i < 64; i++)
         if (board.all_squares[i] != OFFBOARD || board.all_squares[192 + i] != OFFBOARD) return 0;

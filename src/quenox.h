@@ -64,6 +64,22 @@ static_assert(H8 == 119 && P8 == 127 && E1 == 4 && E8 == 116, "square numbering"
 
 constexpr int on_board(int s) { return (s & ~0x77) == 0; }  // also false for s < 0 or s > 127
 
+// Square sets: bit 8 * rank + file of a 64-bit word for each square of the board.
+// The one-bit set of each square; 0 off the board.
+// NOTE: a look-up rather than the shift it stands for: computing the bit cost make and unmake
+// 7 million more instructions on the signature at depth 6 (callgrind).
+inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
+    std::array<uint64_t, 128> t{};
+    for (int s = 0; s < 128; s++)
+        if (on_board(s)) t[s] = uint64_t{1} << ((s >> 4) * 8 + (s & 7));
+    return t;
+}();
+static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
+                  square_bit_tab[I1] == 0,
+              "a1 is bit 0, h8 bit 63, off-board squares have none");
+// The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
+constexpr int bit_square(int b) { return b + (b & ~7); }
+
 // ---- piece lists -----------------------------------------------------------------
 // Index kinds of plist[]: 0..127 the node of the piece on that square; LIST_END ends a walk
 // (a walk stops at the first index >= 128); LIST_HEAD | code is the head of that code's list.
@@ -318,8 +334,6 @@ struct Reach {
     uint64_t king[128], knight[128], pawn_capture[2][128], ray[128][8];
 };
 extern const Reach reach_tab;
-// The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
-constexpr int bit_square(int b) { return b + (b & ~7); }
 // The bit of the piece of `pieces` (some of reach_tab.ray[s][i], not none) nearest to s: the
 // lowest along a positive step, the highest along a negative one.
 inline int nearest_on_ray(int i, uint64_t pieces) {
@@ -415,18 +429,6 @@ int repetition();                                // 1 when the key occurred in t
 // The three list edits are defined here, inline, because make and unmake run them at every
 // node of the search. They also keep board.occupied: a piece is on its colour's set exactly
 // while it is on a list.
-// The one-bit set of each square, bit 8 * rank + file; 0 off the board.
-// NOTE: a look-up rather than the shift it stands for: computing the bit cost make and unmake
-// 7 million more instructions on the signature at depth 6 (callgrind).
-inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
-    std::array<uint64_t, 128> t{};
-    for (int s = 0; s < 128; s++)
-        if (on_board(s)) t[s] = uint64_t{1} << ((s >> 4) * 8 + (s & 7));
-    return t;
-}();
-static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
-                  square_bit_tab[I1] == 0,
-              "a1 is bit 0, h8 bit 63, off-board squares have none");
 inline void plist_insert(int code, int s) {      // put a piece at the front of its list
     PieceList *pl = board.plist;
     board.occupied[code >> 3] |= square_bit_tab[s];
