@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A thin wrapper over CMake. `make run` builds the release engine and starts it on the
 # terminal; `make test` builds the tests (asserts on, optimised) and runs them all.
 

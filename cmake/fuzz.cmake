@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzing targets (libFuzzer, clang only): -DQUENOX_FUZZ=ON builds fuzz_uci, fuzz_fen,
 # fuzz_move and fuzz_numbers from fuzz/, with the engine compiled for fuzzing (its exits
 # handed to the harness, searches and perft cut short, see QUENOX_FUZZ in quenox.h) and

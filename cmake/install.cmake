@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation: the engine, its manual page quenox.6 and the README.
 #   cmake --install build [--prefix DIR]
 # The engine goes to bin/ under the prefix (/usr/local by default). Installed into /usr, the

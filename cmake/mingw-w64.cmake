@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Toolchain file: cross-compiles a 64-bit Windows quenox.exe with Debian's mingw-w64
 # (package g++-mingw-w64-x86-64).
 #   cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake

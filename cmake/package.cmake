@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by CPack from the install rules of cmake/install.cmake:
 #   cpack -G DEB         (in a configured and built build folder; or `make package`)
 # It installs /usr/games/quenox, its manual page and the documentation folder with the

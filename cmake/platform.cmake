@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The platform layer: of the src/platform_*.cpp files, each holding one operating system's
 # calls for standard input, the engine is built with the one for the target system.
 if(WIN32)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The soak program: many fast games of the engine against itself through the UCI dialogue,
 # every reply judged by the engine's own generator linked in. A tool, not a test: it is
 # built with the engine (so it keeps compiling) but run only by `make soak`. It forks and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # speed.cmake -- the benchmark program, the profile-guided build and the microbenchmarks.
 #
 # QUENOX_PGO=generate builds every target instrumented, writing its profile into

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WebAssembly build (emcmake cmake): the unchanged engine as quenox.js + quenox.wasm, a
 # module factory createQuenox that a Web Worker (web/engine-worker.js) or a Node.js worker
 # thread instantiates; main runs at once and reads its lines from the platform layer.

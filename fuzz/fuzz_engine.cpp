@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_engine.cpp -- the shared part of the fuzzing targets (see fuzz_engine.h).
 
 #include "fuzz_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_engine.h -- what every fuzzing target shares: a fresh engine for each input, the
 // process's exits turned into a return to the harness, standard input fed from a pipe, and
 // the checks that make a corrupted engine a finding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_fen.cpp -- the position text reader. A refused text must leave the previous position
 // exactly as it was; an accepted one must give a sound position that every routine behind
 // the reader can work on: the three generators, making and taking back each move, the

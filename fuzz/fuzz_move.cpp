@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_move.cpp -- the move text reader. The first byte picks one of a few positions that
 // offer every kind of move (castling both ways, en passant, promotions with and without a
 // capture, check evasions), the rest is the move text. parse_move must name exactly the

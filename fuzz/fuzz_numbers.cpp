@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_numbers.cpp -- the number readers of "go", "setoption", "perft" and "think". The first
 // byte picks the command and the keyword, the rest is the text after them; each reading is
 // compared with the C library's conversion saturated to 32 bits, through what the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_uci.cpp -- the command interpreter as a whole: the input is the byte stream a front
 // end writes, read by the engine's own line reader and handed to uci_command line by line,
 // exactly as the command loop of main does. Lines that arrive while a search runs are read

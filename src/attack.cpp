@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // attack.cpp -- attack and check detection on the current board, and the hanging-material
 // measure of the evaluation.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // data.cpp -- the global state and the initialised tables of the engine.
 //
 // Owns every global declared in quenox.h except the few that a module keeps beside its

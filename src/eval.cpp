@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // eval.cpp -- the static evaluation: a tapered score (opening and endgame accumulators blended
 // by the material left), the per-ply attack maps, the pawn-file summaries and every table the
 // terms read.

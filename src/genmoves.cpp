@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // genmoves.cpp -- the three move generators: all pseudo-legal moves, the captures and queen
 // promotions of the quiescence search, and the check evasions.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hash.cpp -- the transposition table: one slot per index, full keys, 6-bit generations.
 //
 // Owns tt, hash_entries and the private generation counter hash_gen. The start-up

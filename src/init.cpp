@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // init.cpp -- start-up: the initialisers of the board and the per-ply records, the attack
 // geometry tables, and the transposition table's first allocation.
 //

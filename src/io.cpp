@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // io.cpp -- the line reader, the non-blocking input test, and the console printouts of the
 // board and the piece lists (the search reports live here too).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main.cpp -- program entry: banner, unbuffered output, start-up, the command loop.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // move.cpp -- making and taking back moves and null moves, and the consistency check that
 // recomputes from scratch what they keep up to date step by step.
 //

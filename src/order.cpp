@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // order.cpp -- move ordering: scoring a ply's list once, handing its moves out best first,
 // and learning from the cut-offs of quiet moves (killers and history).
 //

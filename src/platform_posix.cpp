@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_posix.cpp -- the platform layer on POSIX systems: the raw read of standard input
 // and the non-blocking test for bytes waiting on it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_web.cpp -- the platform layer in a browser (or Node.js) Web Worker built with
 // Emscripten: the raw read of standard input and the non-blocking test for bytes waiting on it.
 //

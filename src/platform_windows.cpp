@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_windows.cpp -- the platform layer on Windows: the raw read of standard input and
 // the non-blocking test for bytes waiting on it, for a pipe (how a chess GUI starts an engine)
 // and for a console window (a person typing).

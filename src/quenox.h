@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quenox.h -- every type, global table and routine of the engine, grouped by module.
 //
 // Quenox keeps all of its state in global, statically sized tables (one thread, no classes,

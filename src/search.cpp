@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // search.cpp -- the searches: the root search, the alpha-beta search below it (PVS with
 // null move, internal iterative deepening, futility pruning and fractional extensions) and
 // the quiescence search, with the node bookkeeping they share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // see.cpp -- static exchange evaluation: the table-driven quicksee that the move ordering
 // and the hanging-material measure use, and the board-walking see.
 //

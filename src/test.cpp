@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // test.cpp -- the engine's own test commands: the move-path counter and the benchmark.
 //
 // Writes nodes (perft) and the benchmark totals; leaves the last test position set up.

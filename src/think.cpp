@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // think.cpp -- the search driver: the state reset of a new search, iterative deepening with
 // an aspiration window, the bounds of a search, and the periodic clock and console check of a
 // running search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // time.cpp -- the engine's clock and the time budget of one "go".
 //
 // Writes stop_time and time_left (alloc_time).

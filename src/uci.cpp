@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // uci.cpp -- the command interpreter: the UCI dialogue, the console commands, and the
 // handling of a line that arrives while a search runs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // util.cpp -- position text (FEN), the hash key from scratch, move notation, repetition.
 //
 // Writes board (set_position), move_str (lan_move) and the move list of the

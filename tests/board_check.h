@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // board_check.h -- position images for make/unmake round trips, and boards built square by
 // square for the positions the position text refuses.
 #pragma once

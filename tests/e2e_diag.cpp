@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the diagnostic commands: the attack maps, the hanging material, the
 // evasion and capture lists, and perft with its refusals.
 #include <regex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pipe driver itself: a child that never finishes its answer but keeps printing must
 // fail the test within the exchange deadline, not hang it until the test runner gives up.
 #include <chrono>

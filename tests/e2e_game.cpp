@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the game commands: the move list of "position", "move", bare moves,
 // "undo" and "moves", with their refusals, which must leave the position intact.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine behind a real front end: Debian's polyglot adapts a UCI engine to the xboard
 // protocol, keeps a board of its own and refuses an illegal engine move (it resigns the
 // game on the engine's behalf). The test speaks xboard to polyglot, which drives the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end robustness tests: the engine driven by a careless or hostile front end. A
 // seeded stream of valid and invalid commands must never kill the engine, leave a line
 // unanswered or corrupt its position; hostile bytes and overlong lines are shrugged off, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of searching, as a front end drives the engine: "go" with clocks and
 // depths, infinite and pondering searches with "stop" and "ponderhit", lines during a
 // search, the ways a search ends the process, mates, positions without a move, the "Hash"

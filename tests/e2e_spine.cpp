@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the dialogue: start-up, the interpreter, the board and list printouts,
 // position set-up and its refusals, and the ways the process ends.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // engine_process.cpp -- the pipe driver of the end-to-end tests.
 #include "engine_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // engine_process.h -- drives the real engine binary through pipes, as a front end does (and,
 // given a command line, any other line-based program, such as a protocol adapter).
 //

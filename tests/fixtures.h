@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fixtures.h -- small helpers shared by the unit tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // legal_oracle.h -- the engine's own generator and legality test, run inside an end-to-end
 // test process to judge the moves the binary prints.
 #pragma once

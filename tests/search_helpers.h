@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // search_helpers.h -- set-up shared by the tests that run searches in-process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of attack.cpp: square attacks, the in-check test, the check prediction, the
 // checkers' squares of find_checks, and the hanging-material measure.
 #include <set>

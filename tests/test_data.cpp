@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of data.cpp: the initialised tables and the fixed Zobrist keys.
 #include <set>
 

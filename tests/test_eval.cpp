@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of eval.cpp: the tables as printed, the attack maps, each term on small
 // positions, the blend and the insufficient-material rule, and colour symmetry.
 #include <cstdint>

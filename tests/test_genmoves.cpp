@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of genmoves.cpp: what the three generators write, and in which order (move
 // ordering breaks ties by list position, and the searches count the evasions).
 #include <algorithm>

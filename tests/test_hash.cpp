@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transposition table: probe results and window updates, the replacement rule across
 // generations, the unsigned index, mate scores by ply, and the resized table.
 #include <cstdlib>

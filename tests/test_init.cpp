@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of init.cpp and of the piece-list edits: the empty board and its guard cells.
 #include "fixtures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search reports: the "info" lines and console rows of show_pv (scores, mates, the root
 // line and nothing beyond it), the progress line and the statistics block.
 #include <cstring>

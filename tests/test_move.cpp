@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of move.cpp: make and unmake, the null move, and a perft that checks every
 // make/unmake pair on the way.
 #include <string>

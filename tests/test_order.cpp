@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move ordering on hand-built lists: the score bands, the hand-out order, killers and the
 // mate killer, the history score and its cap, and the quiescence scorer.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quiescence and alpha-beta searches: stand pat, mates and stalemates by ply, the
 // static cut, each futility margin, the null move's conditions and reductions, the mate
 // threat, each extension and their cap, when internal iterative deepening runs and the list

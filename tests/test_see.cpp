@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of see.cpp: the attack-set tables, quickswap and its table, quicksee on the attack
 // maps of real positions, and the board-walking see with its attacker lists.
 #include <string>

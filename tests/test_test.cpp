@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of the engine's perft: the cumulative count of legal move sequences on the
 // well-known positions, which walks the evasion generator whenever a side is in check.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
 // a single reply, the closing printout, determinism, the pinned search signature, and the
 // periodic check of the clock and the console.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time budget of one "go": shares by moves to go and by game ply, the pondering extra,
 // the console printout, and clocks at the edges of the 32-bit range, all read from a clock
 // the test sets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpreter's "go": which limit binds a search without a clock for the side to move
 // (depth, move time, node count, whichever ends first), that such a search spends nothing
 // of the kept clock and prints no budget, and that a clock overrides the move time and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of util.cpp: position texts and the hash key.
 #include <cstring>
 #include <string>

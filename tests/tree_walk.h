@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tree_walk.h -- the well-known perft counts and the walk of the legal move tree, shared by
 // every test that runs through positions move by move (unit and end-to-end tests alike).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit-test runner: the engine starts up once, as the binary does, before any test.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench.cpp -- the benchmark program: searches the ten benchmark positions in order to a
 // fixed depth in a fresh engine with the start-up 4 MB table (exactly the searches of the
 // search signature) and prints, per position, the nodes, the milliseconds and the nodes per

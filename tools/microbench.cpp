@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // microbench.cpp -- Google Benchmark timings of the engine's hot routines on a table of
 // positions: make/unmake pairs, the three generators, the evaluation, the exchange estimate,
 // the check tests and perft. Each benchmark takes the row of its table as its argument, so

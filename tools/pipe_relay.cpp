@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pipe_relay.cpp -- a Windows test tool: starts an engine with a Windows pipe as its standard
 // input, as a chess GUI on Windows does, and copies its own standard input into that pipe.
 //

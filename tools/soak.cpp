@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // soak.cpp -- plays many complete games of the engine against itself through the UCI
 // dialogue, at a fast clock and several games at once, and checks every line it prints.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Speed of the benchmark program side by side with Debian's glaurung on the same ten
 positions, alternating the two engines round by round.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // web-speed.mjs -- the engine's speed on the ten benchmark positions, native and WebAssembly
 // (in a Node.js worker thread and in headless Chromium): each engine runs the "bench" command
 // to a fixed depth, and the nodes and milliseconds of each position's last report are summed.

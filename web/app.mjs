@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app.mjs -- the page: a game against the engine on one board, and beside it the engine's own
 // view of the current position (its attack maps, the pieces it sees hanging, its captures with
 // their exchange values, its score) drawn over a second board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // engine-worker.js -- runs the WebAssembly engine in a worker: a browser Web Worker for the
 // page, a worker thread of Node.js for the tests. The host's first message,
 // { type: 'start', input: SharedArrayBuffer }, hands over the input queue (input-queue.mjs);

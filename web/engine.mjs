@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // engine.mjs -- the page's end of the engine: starts the worker (engine-worker.js), writes
 // command lines into its input queue, and hands out the lines it prints, either to anyone
 // listening or as the answer to one request at a time.

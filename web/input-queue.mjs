@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // input-queue.mjs -- the host's end of the engine's standard input in a worker: a byte ring
 // in a SharedArrayBuffer that the host writes command lines into and the engine's platform
 // layer (platform_web.cpp, which documents the layout) reads with Atomics. Used by the page

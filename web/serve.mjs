@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // serve.mjs -- a tiny static server for the page, on 127.0.0.1 only. It sends the two
 // headers that make the page cross-origin isolated, without which a browser offers no
 // SharedArrayBuffer and the engine's input queue cannot exist.

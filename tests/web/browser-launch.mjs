@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser-launch.mjs -- starts the system's Chromium for the page's test and the speed tool:
 // puppeteer-core drives it over the DevTools protocol; puppeteer's own browser download is
 // not used.

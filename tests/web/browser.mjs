@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser.mjs -- the page in a headless Chromium: serve it cross-origin isolated, play two
 // moves against the engine (one dragged, one clicked), wait for its replies, turn on the attack
 // overlay, check that the board shows the engine's move and the overlay, and save a screenshot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // compare.mjs -- the WebAssembly engine (in a Node.js worker thread, fed as the page feeds it)
 // against the native binary: the same dialogue must print the same lines, byte for byte, but
 // for the clock readings. Then the worker's own behaviour: a search it must interrupt, and the

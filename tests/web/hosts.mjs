@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hosts.mjs -- the two engines the web tests talk to, behind one line-based interface: the
 // native binary as a child process on pipes, and the WebAssembly build in a Node.js worker
 // thread fed through the same input queue and worker script as the page's.
