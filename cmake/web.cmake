@@ -5,12 +5,13 @@
 # message, in a browser or in a Node.js worker thread (platform_web.cpp says how it reads).
 #
 # NOTE: Asyncify makes every function that may be on the stack at a read resumable: the
-# command loop and the searches down to the periodic check. Measured on the ten benchmark
-# positions at depth 9 (tools/web-speed.mjs), against the shared-memory build it replaces,
-# which needs a cross-origin isolated page: see the figures in the README's browser section.
-# Only the path to the two imports is instrumented: the engine's indirect calls (the clock
-# override of the tests) never reach the input, and the stack of saved frames is far deeper
-# than the search can go (MAX_PLY plies of a few hundred bytes each).
+# command loop and the searches down to the periodic check. Only the path to the two imports is
+# instrumented: the engine's one indirect call (the clock override of the tests) never reaches
+# the input. The stack of saved frames is far deeper than the search can go (MAX_PLY plies of a
+# few hundred bytes each). Measured against the shared-memory build it replaced (the ten
+# benchmark positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler
+# only): the median ratio of their times 0.99, inside the spread of a loaded machine; the
+# module grew from 100.7 to 105.5 kB.
 target_link_options(quenox PRIVATE
   -O3
   -sENVIRONMENT=web,worker,node

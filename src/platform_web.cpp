@@ -14,10 +14,10 @@
 // has a line, or once the messages that were queued have been delivered.
 //
 // NOTE: the other way, a byte ring in a SharedArrayBuffer that the host writes into and the
-// engine polls with Atomics, searches faster (benchmark positions at depth 9: the figures are
-// in cmake/web.cmake), but a browser grants shared memory only to a page served with the
-// cross-origin isolation headers: served by any plain static host, the page could not start.
-// One build that runs everywhere is worth those few per cent.
+// engine polls with Atomics, needs no unwinding; but a browser grants shared memory only to a
+// page served with the cross-origin isolation headers, so from any plain static host the page
+// could not start. Measured, it was no faster (cmake/web.cmake has the figures), so this one
+// way is the only one.
 
 #include <emscripten.h>
 
