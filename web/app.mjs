@@ -401,7 +401,8 @@ function showInfo(text, whiteToMove, kind) {
 async function runSearch(kind) {
   const mine = epoch;
   const whiteToMove = game.turn() === 'w';
-  const asked = { kind, dropped: false };
+  // started: its lines have gone to the engine (until then "stop" would reach another search)
+  const asked = { kind, dropped: false, started: false, stopEarly: false };
   search = asked;
   clearInfo();
   showPosition();
@@ -410,7 +411,11 @@ async function runSearch(kind) {
     : `go depth ${MAX_DEPTH} infinite`;
   const command = positionCommand();
   const answer = await engine.request(
-    () => asked.dropped ? null : [...optionLines(kind), command, go],
+    () => {
+      if (asked.dropped) return null;
+      asked.started = true;
+      return [...optionLines(kind), command, go, ...(asked.stopEarly ? ['stop'] : [])];
+    },
     (l) => l.startsWith('bestmove'),
     (l) => { if (l.startsWith('info') && !asked.dropped) showInfo(l, whiteToMove, kind); });
   if (search === asked) search = null;
@@ -434,12 +439,20 @@ async function engineAnalyse() {
   if (answer !== null) setStatus('analysis stopped');
 }
 
-// Drops a running search's answer and stops it; the position can then change under it.
+// Stops the search asked for: at once when it runs, or as soon as it starts.
+function stopSearch() {
+  if (!search) return;
+  if (search.started) engine.send('stop');
+  else search.stopEarly = true;
+}
+
+// Drops a search's answer and stops it; the position can then change under it. One still
+// queued is dropped before it starts.
 function abandonSearch() {
   if (!search) return;
   search.dropped = true;
+  if (search.started) engine.send('stop');
   search = null;
-  engine.send('stop');
 }
 
 // ---- changes of position --------------------------------------------------------------------
@@ -514,7 +527,7 @@ $('take-back').addEventListener('click', () => {
 
 // Stop: a played search answers at once with its best move so far, which is played; an
 // analysis ends with its lines left on the board.
-$('stop').addEventListener('click', () => { if (search) engine.send('stop'); });
+$('stop').addEventListener('click', stopSearch);
 
 function startGame(fen, moves, colour) {
   startFen = fen;
@@ -578,13 +591,30 @@ $('copy-pgn').addEventListener('click', async () => {
   }
 });
 
+// chess.js takes some positions that the engine refuses (the side not to move in check, say):
+// the engine is asked first, so that the page never shows a game the engine is not playing.
+async function engineRefusal(fen) {
+  if (!fen) return null;
+  const reply = await engine.request([`position fen ${fen}`, 'isready'], (l) => l === 'readyok');
+  return reply.find((l) => /error/i.test(l))?.trim() || null;
+}
+
+async function loadGame(fen, moves, what) {
+  const refusal = await engineRefusal(fen);
+  if (refusal) {
+    setStatus(`the engine refuses this ${what} (${refusal}); the game is unchanged`);
+    return;
+  }
+  abandonSearch();
+  startGame(fen, moves, null);
+  positionChanged();
+}
+
 $('load').addEventListener('click', () => {
   const text = $('pgn-text').value.trim();
   if (!text) { setStatus('paste a PGN or a FEN into the box first'); return; }
   if (validateFen(text).ok) {
-    abandonSearch();
-    startGame(new Chess(text).fen(), [], null);
-    positionChanged();
+    loadGame(new Chess(text).fen(), [], 'position');
     return;
   }
   const g = new Chess();
@@ -595,10 +625,7 @@ $('load').addEventListener('click', () => {
     setStatus(`${fenWhy}; the game is unchanged`);
     return;
   }
-  const moves = g.history({ verbose: true });
-  abandonSearch();
-  startGame(g.getHeaders().FEN || null, moves, null);
-  positionChanged();
+  loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game');
 });
 
 // ---- start --------------------------------------------------------------------------------
@@ -664,13 +691,21 @@ window.quenoxPage = {
 if (engine) {
   showPosition();
   let started = false;
-  engine.failed.then((why) => setStatus(`the engine has stopped (${why}); reload the page`));
+  engine.failed.then((why) => {
+    started = true;
+    setStatus(`the engine has stopped (${why}); reload the page`);
+  });
   setTimeout(() => {
     if (!started) setStatus('the engine has not answered in 30 seconds: quenox.js or quenox.wasm may be missing from the server');
   }, 30000);
-  engine.request(['uci'], (l) => l === 'uciok').then((reply) => {
+  engine.request(['uci'], (l) => l === 'uciok').then(async (reply) => {
     started = true;
     readOptions(reply);
+    const refusal = await engineRefusal(startFen);
+    if (refusal) {
+      fenError = `the engine refuses it: ${refusal}`;
+      startGame(null, [], 'white');
+    }
     positionChanged();
     if (fenError) setStatus(`not a usable position (${fenError}); the usual start instead`);
   });

@@ -9,6 +9,8 @@
 //      scores' point of view in analysis mode), then a promotion and a take back.
 //   3. Given a stand-in engine that declares MultiPV and the strength options: the page's line
 //      count and strength selector, and the options set for each kind of search.
+//   4. Opened as a file, or from a server without quenox.wasm: the page says why it cannot
+//      start.
 // Screenshots of the game, a position, a mate and an analysis, each taken once every
 // animation has ended.
 //
@@ -203,6 +205,12 @@ async function playGame(browser, base, errors) {
   await page.click('#load');
   assert.match(await text(page, 'status'), /not a PGN.*the game is unchanged/);
   assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 5, 'a bad paste leaves the game');
+  // chess.js takes a position with the side not to move in check; the engine does not.
+  await page.$eval('#pgn-text', (t) => { t.value = '4k3/8/8/8/8/8/4R3/4K3 w - - 0 1'; });
+  await page.click('#load');
+  await page.waitForFunction(() => /^the engine refuses this position \(FEN error\); the game is unchanged$/
+    .test(document.getElementById('status').textContent), { timeout: 5000 });
+  assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 5, 'a refused position leaves the game');
   await page.$eval('#pgn-text', (t) => { t.value = '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1'; });
   await page.click('#load');
   await page.waitForFunction(() => window.quenoxPage.game.fen() === '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1' &&
@@ -389,6 +397,27 @@ async function declaredOptions(browser, base, errors) {
   await page.close();
 }
 
+// ---- 4. a page that cannot start says why ----------------------------------------------------
+
+async function failures(browser, base) {
+  // Opened as a file.
+  const file = await browser.newPage();
+  await file.goto(`file://${path.resolve(siteDir, 'index.html')}`);
+  await file.waitForFunction(() => /^opened as a file, the page cannot start the engine/.test(
+    document.getElementById('status').textContent), { timeout: 5000 });
+  await file.close();
+  // A server that lacks the engine's module.
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (new URL(r.url()).pathname === '/quenox.wasm'
+    ? r.respond({ status: 404, contentType: 'text/plain', body: 'not found' }) : r.continue()));
+  await page.goto(base);
+  await page.waitForFunction(() => /^the engine has stopped \(.*quenox\.wasm: 404.*\); reload the page$/.test(
+    document.getElementById('status').textContent), { timeout: 10000 });
+  await page.close();
+  console.log('ok: opened as a file, or without quenox.wasm, the page says why it cannot start');
+}
+
 async function main() {
   fs.mkdirSync(shotDir, { recursive: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quenox-chromium-'));
@@ -400,6 +429,7 @@ async function main() {
     await playGame(browser, plain.url, errors);
     await positions(browser, `http://127.0.0.1:${own.address().port}/`, errors);
     await declaredOptions(browser, plain.url, errors);
+    await failures(browser, plain.url);
     assert.deepEqual(errors, [], 'the page logged no errors');
   } finally {
     await browser.close();
