@@ -133,10 +133,11 @@ function legalDests() {
 }
 
 // Who may move pieces on the play board now: the person on their turn in play mode, either
-// side in analysis mode; nobody while the engine plays or the game is over.
+// side in analysis mode (also past a draw by rule, while moves remain); nobody while the
+// engine plays or once the game is over.
 function movableColour() {
+  if (analysisMode()) return game.moves().length ? turnColour() : undefined;
   if (gameResult()) return undefined;
-  if (analysisMode()) return turnColour();
   if (search && search.kind === 'play') return undefined;
   return turnColour() === human ? human : undefined;
 }

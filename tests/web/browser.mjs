@@ -205,17 +205,25 @@ async function playGame(browser, base, errors) {
   await page.click('#load');
   assert.match(await text(page, 'status'), /not a PGN.*the game is unchanged/);
   assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 5, 'a bad paste leaves the game');
+  // A game drawn by repetition: the result is named and nobody moves.
+  await page.$eval('#pgn-text', (t) => { t.value = '1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 *'; });
+  await page.click('#load');
+  await page.waitForFunction(() => window.quenoxPage.line.length === 8 && document.body.dataset.viewReady, { timeout: 10000 });
+  assert.equal(await text(page, 'result'), '½-½, threefold repetition: a draw');
+  assert.equal(await text(page, 'status'), 'game over: ½-½, threefold repetition: a draw');
+  assert.equal(await text(page, 'eval-label'), '½-½', 'the bar says it too');
+  assert.equal(await page.evaluate(() => window.quenoxPage.thinking), false, 'the engine does not move');
   // chess.js takes a position with the side not to move in check; the engine does not.
   await page.$eval('#pgn-text', (t) => { t.value = '4k3/8/8/8/8/8/4R3/4K3 w - - 0 1'; });
   await page.click('#load');
   await page.waitForFunction(() => /^the engine refuses this position \(FEN error\); the game is unchanged$/
     .test(document.getElementById('status').textContent), { timeout: 5000 });
-  assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 5, 'a refused position leaves the game');
+  assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 8, 'a refused position leaves the game');
   await page.$eval('#pgn-text', (t) => { t.value = '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1'; });
   await page.click('#load');
   await page.waitForFunction(() => window.quenoxPage.game.fen() === '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1' &&
     document.body.dataset.viewReady, { timeout: 10000 });
-  console.log('ok: PGN copied, a PGN and a FEN loaded, a bad paste refused');
+  console.log('ok: PGN copied, PGNs and a FEN loaded, a repetition named, bad pastes refused');
 
   // A new game as Black: the engine opens, its move drawn blue; Flip turns the board.
   await page.click('#new-black');
