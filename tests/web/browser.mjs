@@ -66,10 +66,10 @@ async function shot(page, name) {
   console.log(`ok: screenshot ${file}`);
 }
 
-// The pieces chessground shows, by square: { e4: 'white pawn', ... }.
-const shownPieces = (page) => page.evaluate(() => Object.fromEntries(
+// The pieces chessground shows once its animations end, by square: { e4: 'white pawn', ... }.
+const shownPieces = async (page) => (await settled(page), page.evaluate(() => Object.fromEntries(
   [...document.querySelectorAll('#play-board piece')].filter((p) => !p.classList.contains('ghost'))
-    .map((p) => [p.cgKey, p.className.replace(/\s*(anim|fading|dragging)\b/g, '').trim()])));
+    .map((p) => [p.cgKey, p.className.replace(/\s*(anim|fading|dragging)\b/g, '').trim()]))));
 
 // The arrows on a board as their stroke colours, the first move's (the widest line) first.
 const arrowColours = (page, board) => page.$$eval(`${board} svg.cg-shapes line`, (ls) => ls
@@ -407,22 +407,28 @@ async function declaredOptions(browser, base, errors) {
 
 // ---- 4. a page that cannot start says why ----------------------------------------------------
 
-async function failures(browser, base) {
+async function failures(browser) {
   // Opened as a file.
   const file = await browser.newPage();
   await file.goto(`file://${path.resolve(siteDir, 'index.html')}`);
   await file.waitForFunction(() => /^opened as a file, the page cannot start the engine/.test(
     document.getElementById('status').textContent), { timeout: 5000 });
   await file.close();
-  // A server that lacks the engine's module.
-  const page = await browser.newPage();
-  await page.setRequestInterception(true);
-  page.on('request', (r) => (new URL(r.url()).pathname === '/quenox.wasm'
-    ? r.respond({ status: 404, contentType: 'text/plain', body: 'not found' }) : r.continue()));
-  await page.goto(base);
-  await page.waitForFunction(() => /^the engine has stopped \(.*quenox\.wasm: 404.*\); reload the page$/.test(
-    document.getElementById('status').textContent), { timeout: 10000 });
-  await page.close();
+  // A server that lacks the engine's module: a copy of the site without quenox.wasm.
+  const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'quenox-site-'));
+  fs.cpSync(siteDir, bare, { recursive: true });
+  fs.rmSync(path.join(bare, 'quenox.wasm'));
+  const server = await startStaticServer(bare);
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => /^the engine has stopped \(.*quenox\.wasm: 404.*\); reload the page$/.test(
+      document.getElementById('status').textContent), { timeout: 10000 });
+    await page.close();
+  } finally {
+    server.close();
+    fs.rmSync(bare, { recursive: true, force: true });
+  }
   console.log('ok: opened as a file, or without quenox.wasm, the page says why it cannot start');
 }
 
@@ -437,7 +443,7 @@ async function main() {
     await playGame(browser, plain.url, errors);
     await positions(browser, `http://127.0.0.1:${own.address().port}/`, errors);
     await declaredOptions(browser, plain.url, errors);
-    await failures(browser, plain.url);
+    await failures(browser);
     assert.deepEqual(errors, [], 'the page logged no errors');
   } finally {
     await browser.close();
