@@ -21,6 +21,9 @@ target_link_options(quenox PRIVATE
   -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1
   # "quit" calls exit(), which must reach the worker's onExit.
   -sEXIT_RUNTIME=1
+  # No file system: the engine reads through the platform layer and writes only to standard
+  # output, which the runtime prints line by line without one. quenox.js: 23.7 kB, not 72.7.
+  -sFILESYSTEM=0
   --pre-js ${PROJECT_SOURCE_DIR}/web/quenox-worker.js)
 set_property(TARGET quenox APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/quenox-worker.js)
 # The benchmark program silences standard input with POSIX pipes, which a worker has not.
