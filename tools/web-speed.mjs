@@ -4,7 +4,7 @@
 // to a fixed depth, and the nodes and milliseconds of each position's last report are summed.
 // The node totals must agree, since every build searches the same tree.
 //
-// Usage: node --no-experimental-fetch tools/web-speed.mjs NATIVE_BINARY SITE_DIR [DEPTH]
+// Usage: node tools/web-speed.mjs NATIVE_BINARY SITE_DIR [DEPTH]
 //        [more SITE_DIRs, e.g. of a differently built engine, after the depth]
 
 import { startNative, startWasm } from '../tests/web/hosts.mjs';
