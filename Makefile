@@ -87,24 +87,27 @@ windows:
 
 # ---- the engine in the browser -------------------------------------------------------------
 # `make web` builds the WebAssembly engine with Emscripten in build-web and assembles the page
-# in build-web/site (web/ plus the engine and the board and rules libraries from npm);
-# `make web-test` compares it under Node.js with the native build and plays on the page in a
-# headless Chromium. Serve the page with `node web/serve.mjs` (see README).
+# in build-web/site (web/ plus the engine, the board and rules libraries from npm, and the
+# licence texts of all three); `make web-package` packs the engine as the npm package
+# build-web/quenox-<version>.tgz (web/package/); `make web-test` compares the engine under
+# Node.js with the native build, checks the page's server, plays on the page in a headless
+# Chromium, and installs the package and drives it in Node.js and in Chromium. Any static
+# server can serve the page; `node web/serve.mjs` is one (see README).
 #
 # Debian's Node.js does not look in Debian's own module folder, where Emscripten's JavaScript
-# optimizer finds acorn; and Node.js 20's fetch would make the generated loader fetch the
-# .wasm file as if it were a URL, so the tests run node without it.
+# optimizer finds acorn.
 WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
-WEB_NODE = node --no-experimental-fetch
 WEB_TOOLS = emcmake:emscripten node:nodejs npm:npm
+WEB_VERSION = $(shell grep -o 'Quenox VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+WEB_PAGE = web/index.html web/style.css web/app.mjs web/engine.mjs web/exchange.mjs
 
-.PHONY: check-web check-chromium web web-test
+.PHONY: check-web check-chromium web web-package web-test
 
 check-web:
 	@$(call need,$(WEB_TOOLS))
 
 check-chromium:
-	@$(call need,chromium:chromium)
+	@$(call need,chromium:chromium python3:python3)
 
 node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
@@ -114,13 +117,27 @@ web: check-web node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target quenox
 	rm -rf build-web/site
 	mkdir -p build-web/site/lib/chessground
-	cp $(filter-out web/serve.mjs,$(wildcard web/*)) build-web/quenox.js build-web/quenox.wasm build-web/site/
+	cp $(WEB_PAGE) build-web/quenox.js build-web/quenox.wasm build-web/site/
 	cp node_modules/chessground/dist/*.js node_modules/chessground/assets/*.css build-web/site/lib/chessground/
 	cp node_modules/chess.js/dist/esm/chess.js build-web/site/lib/
+	{ cat web/licenses.txt; \
+	  printf '\n==== quenox.js and quenox.wasm ====\n\n'; cat web/package/NOTICES.txt; \
+	  printf '\n==== chess.js ====\n\n'; cat node_modules/chess.js/LICENSE; \
+	  printf '\n==== Quenox and chessground: the GNU General Public License ====\n\n'; cat COPYING; \
+	} > build-web/site/licenses.txt
 
-web-test: build web check-chromium
-	$(WEB_NODE) tests/web/compare.mjs build/quenox build-web/site
-	$(WEB_NODE) tests/web/browser.mjs build-web/site build-web/screenshot.png
+web-package: web
+	rm -rf build-web/package build-web/quenox-*.tgz
+	mkdir -p build-web/package
+	cp build-web/quenox.js build-web/quenox.wasm web/package/README.md web/package/NOTICES.txt COPYING build-web/package/
+	sed 's/@VERSION@/$(WEB_VERSION)/' web/package/package.json.in > build-web/package/package.json
+	cd build-web && npm pack ./package
+
+web-test: build web-package check-chromium
+	node tests/web/compare.mjs build/quenox build-web/site
+	node tests/web/serve.mjs build-web/site
+	node tests/web/browser.mjs build-web/site build-web/screenshots
+	node tests/web/package.mjs build-web/quenox-$(WEB_VERSION).tgz
 
 # ---- speed: microbenchmarks and the profile-guided build (cmake/speed.cmake) -----------------
 .PHONY: microbench profile-build check-benchmark

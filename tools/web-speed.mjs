@@ -4,7 +4,7 @@
 // to a fixed depth, and the nodes and milliseconds of each position's last report are summed.
 // The node totals must agree, since every build searches the same tree.
 //
-// Usage: node --no-experimental-fetch tools/web-speed.mjs NATIVE_BINARY SITE_DIR [DEPTH]
+// Usage: node tools/web-speed.mjs NATIVE_BINARY SITE_DIR [DEPTH]
 //        [more SITE_DIRs, e.g. of a differently built engine, after the depth]
 
 import { startNative, startWasm } from '../tests/web/hosts.mjs';
@@ -59,22 +59,21 @@ async function runBrowser(dir) {
   const browser = await launch(profile);
   try {
     const page = await browser.newPage();
-    // a blank page of the site: isolated, without the game's own engine
+    // a blank page of the site, without the game's own engine beside the measured one
     await page.goto(`http://127.0.0.1:${server.address().port}/blank`);
     const lines = await page.evaluate(async (dialogue) => {
-      const { Engine } = await import('/engine.mjs');
-      const engine = new Engine('/engine-worker.js');
+      const worker = new Worker('/quenox.js');
       const seen = [];
       await new Promise((resolve) => {
-        engine.listen((l) => {
+        worker.onmessage = ({ data: l }) => {
           seen.push(l);
-          if (l.startsWith('bestmove')) engine.send(dialogue[2]);
+          if (l.startsWith('bestmove')) worker.postMessage(dialogue[2]);
           if (l.startsWith('  nps: ')) resolve();
-        });
-        engine.send(dialogue[0]);
-        engine.send(dialogue[1]);
+        };
+        worker.postMessage(dialogue[0]);
+        worker.postMessage(dialogue[1]);
       });
-      engine.send('quit');
+      worker.terminate();
       return seen;
     }, DIALOGUE);
     return totals(lines);

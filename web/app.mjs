@@ -1,60 +1,126 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// app.mjs -- the page: a game against the engine on one board, and beside it the engine's own
-// view of the current position (its attack maps, the pieces it sees hanging, its captures with
-// their exchange values, its score) drawn over a second board.
+// app.mjs -- the page: a game against the engine (or an analysis board) on one board, and
+// beside it the engine's own view of the current position (its attack maps, the pieces it sees
+// hanging, its legal captures with their exchange values, its score) drawn over a second board.
 //
 // The engine is a text program: the page speaks to it only in its command lines (UCI plus its
 // console commands "attacks", "hung", "captures") and reads its printed answers. chess.js
 // keeps the game and offers only legal moves; chessground draws the boards and arrows.
+// Every score the page shows is from White's point of view, in pawns, and so is every value.
 
-import { Chess } from './lib/chess.js';
+import { Chess, validateFen } from './lib/chess.js';
 import { Chessground } from './lib/chessground/chessground.js';
 import { Engine } from './engine.mjs';
+import { hangingPieces } from './exchange.mjs';
 
 const VIEW_DEPTH = 4;            // plies of the search that stands in for "eval"
-const MAX_DEPTH = 100;           // a played search is bound by its think time, not its depth
-const PV_ARROWS = 4;             // moves of the principal variation drawn
-const EXCHANGE_VALUE = { p: 1, n: 3, b: 3, r: 5, q: 10, k: 100 };  // the engine's units
+const MAX_DEPTH = 60;            // a played search is bound by its think time, not its depth
+const PV_ARROWS = 4;             // moves of the principal variation drawn while playing
+const MAX_LINES = 5;             // lines offered in analysis mode, when the engine has MultiPV
 const FILES = 'abcdefgh';
 const $ = (id) => document.getElementById(id);
 
-const game = new Chess();
-const played = [];               // the game's moves in the engine's notation (e7e8q)
-let human = 'white';
-let startFen = null;             // the position the game began from, when not the usual one
-let fenError = null;             // why an asked-for position was refused
+// ---- the game: a start position, a line of moves, and how far along it the boards are ----
 
-// "?fen=TEXT" starts from that position with the person playing the side to move.
-const askedFen = new URLSearchParams(location.search).get('fen');
-if (askedFen) {
-  try {
-    game.load(askedFen);
-    startFen = game.fen();
-    human = game.turn() === 'w' ? 'white' : 'black';
-  } catch (e) {
-    game.reset();
-    fenError = e.message;
-  }
-}
-let search = null;               // the played search asked for: { dropped } until it answers
+let startFen = null;             // the position the game began from, when not the usual one
+let line = [];                   // the game's moves (chess.js verbose moves), all of them
+let cursor = 0;                  // how many of them are on the board
+let game = new Chess();          // the position after line[0 .. cursor)
+let human = 'white';             // the side the person plays (play mode)
+let orientation = 'white';
+let search = null;               // the search running: { kind, dropped }
 let epoch = 0;                   // bumped by every change of position; stale answers are dropped
 let view = null;                 // the engine's view of the position now on the boards
+let lines = [];                  // the latest report of each line of the running search
+const declared = {};             // the engine's options that the page uses, by name, from "uci"
+const sentOptions = {};          // their values as last set
 
-const engine = new Engine();
-window.quenoxPage = { engine, game, played, get view() { return view; }, get thinking() { return search !== null; } };
+function analysisMode() {
+  return $('analysis').checked;
+}
 
-// ---- boards -------------------------------------------------------------------------------
+function rebuild() {
+  game = new Chess(startFen || undefined);
+  for (const m of line.slice(0, cursor)) game.move({ from: m.from, to: m.to, promotion: m.promotion });
+}
+
+function turnColour(g = game) {
+  return g.turn() === 'w' ? 'white' : 'black';
+}
+
+function positionCommand() {
+  const moves = cursor ? ` moves ${line.slice(0, cursor).map((m) => m.lan).join(' ')}` : '';
+  return (startFen ? `position fen ${startFen}` : 'position startpos') + moves;
+}
+
+// The end of the game on the board, or null while it goes on.
+function gameResult(g = game) {
+  if (g.isCheckmate()) {
+    const white = g.turn() === 'b';
+    return { score: white ? '1-0' : '0-1', text: `checkmate: ${white ? 'White' : 'Black'} wins`, fill: white ? 100 : 0 };
+  }
+  const draw = (why) => ({ score: '½-½', text: `${why}: a draw`, fill: 50 });
+  if (g.isStalemate()) return draw('stalemate');
+  if (g.isThreefoldRepetition()) return draw('threefold repetition');
+  if (g.isInsufficientMaterial()) return draw('insufficient material');
+  if (g.isDrawByFiftyMoves()) return draw('the fifty-move rule');
+  return null;
+}
+
+// The UCI moves of a line as SAN from the position now on the board, as far as they are legal.
+function sanLine(uciMoves) {
+  const g = new Chess(game.fen());
+  const out = [];
+  for (const u of uciMoves) {
+    try {
+      const m = g.move({ from: u.slice(0, 2), to: u.slice(2, 4), promotion: u[4] || undefined });
+      out.push(m.san);
+    } catch {
+      break;
+    }
+  }
+  return out;
+}
+
+// An engine score (from the side to move) as White's, or null.
+function scoreOf(info, whiteToMove) {
+  const m = / score (cp|mate) (-?\d+)/.exec(info || '');
+  if (!m) return null;
+  return { kind: m[1], value: Number(m[2]) * (whiteToMove ? 1 : -1) };
+}
+
+function scoreText(s) {
+  if (!s) return '–';
+  if (s.kind === 'mate') return `mate in ${Math.abs(s.value)} for ${s.value > 0 ? 'White' : 'Black'}`;
+  return (s.value >= 0 ? '+' : '') + (s.value / 100).toFixed(2);
+}
+
+// ---- boards ---------------------------------------------------------------------------------
+
+// One colour per meaning (style.css has the same): the engine's lines are drawn in the colour
+// of the side making each move.
+const BRUSHES = {
+  white: { key: 'qw', color: 'rgb(40, 110, 255)', opacity: 1, lineWidth: 10 },
+  whitePale: { key: 'qwp', color: 'rgb(40, 110, 255)', opacity: 0.5, lineWidth: 10 },
+  black: { key: 'qb', color: 'rgb(220, 40, 40)', opacity: 1, lineWidth: 10 },
+  blackPale: { key: 'qbp', color: 'rgb(220, 40, 40)', opacity: 0.5, lineWidth: 10 },
+  win: { key: 'qcw', color: '#15781b', opacity: 1, lineWidth: 6 },
+  even: { key: 'qce', color: '#4a4a4a', opacity: 1, lineWidth: 6 },
+  loss: { key: 'qcl', color: '#68217a', opacity: 1, lineWidth: 6 },
+  hung: { key: 'qh', color: '#e68f00', opacity: 1, lineWidth: 6 },
+};
 
 const play = Chessground($('play-board'), {
-  movable: { free: false, showDests: true, events: { after: onHumanMove } },
+  movable: { free: false, showDests: true, events: { after: onBoardMove } },
   premovable: { enabled: false },
-  drawable: { enabled: false, visible: true },
+  drawable: { enabled: false, visible: true, brushes: BRUSHES },
   animation: { duration: 150 },
 });
 const viewBoard = Chessground($('view-board'), {
   viewOnly: true,
-  drawable: { enabled: false, visible: true },
+  drawable: { enabled: false, visible: true, brushes: BRUSHES },
   highlight: { lastMove: true, check: true },
+  animation: { duration: 150 },
 });
 
 function legalDests() {
@@ -66,32 +132,58 @@ function legalDests() {
   return dests;
 }
 
-function turnColour() {
-  return game.turn() === 'w' ? 'white' : 'black';
+// Who may move pieces on the play board now: the person on their turn in play mode, either
+// side in analysis mode (also past a draw by rule, while moves remain); nobody while the
+// engine plays or once the game is over.
+function movableColour() {
+  if (analysisMode()) return game.moves().length ? turnColour() : undefined;
+  if (gameResult()) return undefined;
+  if (search && search.kind === 'play') return undefined;
+  return turnColour() === human ? human : undefined;
 }
 
-// Both boards show the game's position; only the person's pieces move, and only on their turn.
 function showPosition() {
-  const last = game.history({ verbose: true }).at(-1);
+  const last = cursor ? line[cursor - 1] : null;
   const common = {
     fen: game.fen(),
-    orientation: human,
+    orientation,
     turnColor: turnColour(),
     lastMove: last ? [last.from, last.to] : undefined,
     check: game.inCheck() ? turnColour() : false,
   };
-  const mine = !search && turnColour() === human && !game.isGameOver();
-  play.set({ ...common, movable: { color: mine ? human : undefined, dests: mine ? legalDests() : new Map() } });
+  const colour = movableColour();
+  play.set({ ...common, movable: { color: colour, dests: colour ? legalDests() : new Map() } });
   viewBoard.set(common);
-  play.setAutoShapes([]);
-  $('moves').innerHTML = '';
-  const sans = game.history();
-  for (let i = 0; i < sans.length; i += 2) {
-    const li = document.createElement('li');
-    li.textContent = sans[i] + (sans[i + 1] ? '  ' + sans[i + 1] : '');
-    $('moves').appendChild(li);
-  }
+  showMoveList();
+  for (const [id, off] of [['nav-start', cursor === 0], ['nav-back', cursor === 0],
+    ['nav-forward', cursor === line.length], ['nav-end', cursor === line.length]]) $(id).disabled = off;
   $('stop').disabled = !search;
+  const result = gameResult();
+  $('result').hidden = !result;
+  $('result').textContent = result ? `${result.score}, ${result.text}` : '';
+}
+
+// The moves in SAN, numbered from the start position's move number; a click goes there.
+function showMoveList() {
+  const list = $('moves');
+  list.innerHTML = '';
+  const first = new Chess(startFen || undefined);
+  let number = first.moveNumber(), li = null;
+  line.forEach((m, i) => {
+    if (m.color === 'w' || !li) {
+      li = document.createElement('li');
+      li.value = number;
+      if (m.color === 'b') li.append('… ');
+      list.appendChild(li);
+    }
+    const span = document.createElement('span');
+    span.textContent = m.san;
+    span.dataset.ply = String(i + 1);
+    if (i + 1 === cursor) span.className = 'current';
+    span.addEventListener('click', () => goTo(i + 1));
+    li.append(span, ' ');
+    if (m.color === 'b') number++;
+  });
 }
 
 // ---- the engine's view ----------------------------------------------------------------------
@@ -111,73 +203,56 @@ function parseAttacks(lines) {
   return maps;
 }
 
-// The lowest exchange value among the kinds an attack byte names (bits 8 pawn, 16 knight or
-// bishop, 32 rook, 64 queen, 128 king).
-function cheapestAttacker(byte) {
-  for (const [bit, value] of [[8, 1], [16, 3], [32, 5], [64, 10], [128, 100]]) if (byte & bit) return value;
-  return 0;
-}
-
-// "hung" prints one total for the side to move; to mark the pieces it is made of, each piece is
-// judged from the same attack maps: lost whole when undefended, or for the difference when the
-// cheapest attacker is worth less (a king takes nothing that is defended).
-function hangingPieces(maps) {
-  const side = turnColour(), other = side === 'white' ? 'black' : 'white';
-  const hung = [];
-  for (const row of game.board()) for (const p of row) {
-    if (!p || p.type === 'k' || (p.color === 'w') !== (side === 'white')) continue;
-    const att = maps[other][p.square] || 0, def = maps[side][p.square] || 0;
-    if (!(att & 7)) continue;
-    const value = EXCHANGE_VALUE[p.type], cheapest = cheapestAttacker(att);
-    const gain = !(def & 7) ? value : cheapest >= 100 ? 0 : Math.max(0, value - cheapest);
-    if (gain > 0) hung.push({ square: p.square, gain });
-  }
-  return hung;
-}
-
-function scoreOf(info, whiteToMove) {
-  const m = / score (cp|mate) (-?\d+)/.exec(info || '');
-  if (!m) return null;
-  const sign = whiteToMove ? 1 : -1;
-  return { kind: m[1], value: Number(m[2]) * sign };
-}
-
-function scoreText(s) {
-  if (!s) return '–';
-  if (s.kind === 'mate') return `mate in ${Math.abs(s.value)} for ${s.value > 0 ? 'White' : 'Black'}`;
-  return (s.value >= 0 ? '+' : '') + (s.value / 100).toFixed(2);
+// Why a capture in the engine's (pseudo-legal) list cannot be played: it would leave the
+// mover's own king attacked, and how depends on the position.
+function illegalReason(from) {
+  if (game.inCheck()) return 'the king is in check';
+  if (game.get(from)?.type === 'k') return 'the king would be attacked';
+  return 'pinned: it would expose the king';
 }
 
 // Asks the engine for its view of the position now on the board and draws it.
 async function analyse() {
   const mine = epoch;
   const setup = positionCommand();
-  const over = game.isGameOver();
+  const over = gameResult() !== null && game.moves().length === 0;
   const wanted = (lines) => () => mine === epoch ? lines : null;
   // Both requests are queued at once, ahead of the played search that may follow.
   const [diag, searched] = await Promise.all([
     engine.request(wanted([setup, 'attacks', 'hung', 'captures', 'isready']), (l) => l === 'readyok'),
-    over ? [] : engine.request(wanted([`go depth ${VIEW_DEPTH}`]), (l) => l.startsWith('bestmove')),
+    over ? [] : engine.request(() => mine === epoch ? [...optionLines('view'), `go depth ${VIEW_DEPTH}`] : null,
+      (l) => l.startsWith('bestmove')),
   ]);
   if (mine !== epoch) return;
   const maps = parseAttacks(diag);
   const hungLine = diag.find((l) => l.startsWith('hung value: '));
   const at = diag.indexOf('generating captures ... ');
-  const captures = [];
+  const legal = new Map(game.moves({ verbose: true }).map((m) => [m.from + m.to + (m.promotion || ''), m]));
+  const captures = [], refused = [];
   for (const l of diag.slice(at + 1)) {
     const m = /^ ([a-h][1-8])([a-h][1-8])([nbrq]?) \((-?\d+)\)$/.exec(l);
-    if (m) captures.push({ from: m[1], to: m[2], promo: m[3], value: Number(m[4]) });
+    if (!m) continue;
+    const c = { from: m[1], to: m[2], promo: m[3], value: Number(m[4]) };
+    const move = legal.get(c.from + c.to + c.promo);
+    if (move) captures.push({ ...c, san: move.san });
+    else refused.push({ ...c, reason: illegalReason(c.from) });
   }
+  const pieces = game.board().flat().filter(Boolean)
+    .map((p) => ({ square: p.square, type: p.type, colour: p.color === 'w' ? 'white' : 'black' }));
   const info = searched.filter((l) => l.startsWith('info depth')).at(-1);
   view = {
     maps,
-    hung: hangingPieces(maps),
+    hung: hangingPieces(pieces, maps, turnColour()),
     hungValue: hungLine ? Number(hungLine.slice(12)) : null,
     captures,
+    refused,
     score: over ? null : scoreOf(info, game.turn() === 'w'),
+    result: gameResult(),
   };
   drawView();
 }
+
+const pawns = (n) => String(Math.round(n * 100) / 100);
 
 function drawView() {
   const custom = new Map(), shapes = [];
@@ -194,69 +269,226 @@ function drawView() {
     }
   }
   if ($('show-hung').checked) {
-    for (const h of view.hung) shapes.push({ orig: h.square, brush: 'red', label: { text: `${h.gain}`, fill: '#b00' } });
+    for (const h of view.hung) shapes.push({ orig: h.square, brush: 'hung', label: { text: pawns(h.gain), fill: '#e68f00' } });
   }
   if ($('show-captures').checked) {
     for (const c of view.captures) {
-      const brush = c.value > 0 ? 'green' : c.value < 0 ? 'red' : 'yellow';
-      shapes.push({ orig: c.from, dest: c.to, brush, modifiers: { lineWidth: 6 },
-                    label: { text: `${c.value > 0 ? '+' : ''}${c.value}` } });
+      const brush = c.value > 0 ? 'win' : c.value < 0 ? 'loss' : 'even';
+      shapes.push({ orig: c.from, dest: c.to, brush, label: { text: `${c.value > 0 ? '+' : ''}${c.value}` } });
     }
   }
   viewBoard.set({ highlight: { custom } });
   viewBoard.setAutoShapes(shapes);
-  $('eval-score').textContent = scoreText(view.score);
-  const cp = !view.score ? 0 : view.score.kind === 'mate' ? Math.sign(view.score.value) * 1000 : view.score.value;
-  $('eval-fill').style.width = `${50 + 50 * Math.tanh(cp / 600)}%`;
-  $('hung-value').textContent = view.hungValue === null ? '–' :
-    `${view.hungValue} centipawns for ${turnColour()}` +
-    (view.hung.length ? ` (${view.hung.map((h) => h.square).join(', ')})` : '');
-  $('capture-list').textContent = view.captures.length ?
-    view.captures.map((c) => `${c.from}${c.to}${c.promo} (${c.value})`).join('  ') : 'none';
+
+  // The score and the bar: the search's, or the result once the game is over.
+  let fill = 50, label = '';
+  if (view.result) {
+    $('eval-score').textContent = `${view.result.score} (${view.result.text})`;
+    fill = view.result.fill;
+    label = view.result.score;
+  } else {
+    $('eval-score').textContent = scoreText(view.score);
+    const cp = !view.score ? 0 : view.score.kind === 'mate' ? Math.sign(view.score.value) * 1000 : view.score.value;
+    fill = 50 + 50 * Math.tanh(cp / 600);
+  }
+  $('eval-fill').style.width = `${fill}%`;
+  $('eval-label').textContent = label;
+
+  // Hanging: the marks, and whatever of the engine's figure they do not account for.
+  const side = turnColour() === 'white' ? 'White' : 'Black';
+  const marked = view.hung.reduce((sum, h) => sum + h.gain, 0);
+  let hungText = '–';
+  if (view.hungValue !== null) {
+    const total = view.hungValue / 100;
+    hungText = total === 0 ? `nothing for ${side}` : `${pawns(total)} pawn${total === 1 ? '' : 's'} for ${side}: ` +
+      view.hung.map((h) => `${h.square} ${pawns(h.gain)}`).join(', ');
+    if (Math.abs(total - marked) > 1e-9) hungText += ` (${pawns(total - marked)} of it not attributed to a piece)`;
+  }
+  $('hung-value').textContent = hungText;
+  const parts = view.captures.map((c) => `${c.san} ${c.value > 0 ? '+' : ''}${c.value}`);
+  for (const c of view.refused) parts.push(`${c.from}${c.to}${c.promo} not legal (${c.reason})`);
+  $('capture-list').textContent = parts.length ? parts.join(', ') : 'none';
   document.body.dataset.viewReady = String(epoch);
 }
 
 for (const id of ['show-attacks', 'show-hung', 'show-captures']) $(id).addEventListener('change', drawView);
 
-// ---- the game -----------------------------------------------------------------------------
-
-function positionCommand() {
-  const moves = played.length ? ` moves ${played.join(' ')}` : '';
-  return (startFen ? `position fen ${startFen}` : 'position startpos') + moves;
-}
+// ---- the engine's searches ------------------------------------------------------------------
 
 function setStatus(text) {
   $('status').textContent = text;
 }
 
-function gameOverText() {
-  if (game.isCheckmate()) return `checkmate: ${game.turn() === 'w' ? 'Black' : 'White'} wins`;
-  if (game.isStalemate()) return 'stalemate: a draw';
-  if (game.isDraw()) return 'a draw';
-  return '';
+// The setoption lines that make the engine search as `kind` asks: a played search at the
+// chosen strength, an analysis with the chosen number of lines, the view's search at full
+// strength with one line. Only options the engine declared, and only values that change.
+function optionLines(kind) {
+  const want = {};
+  if (declared.MultiPV) want.MultiPV = kind === 'analysis' ? Number($('lines').value) : 1;
+  if (declared.UCI_LimitStrength && declared.UCI_Elo) {
+    const elo = kind === 'play' ? $('strength').value : '';
+    want.UCI_LimitStrength = elo ? 'true' : 'false';
+    if (elo) want.UCI_Elo = elo;
+  }
+  const out = [];
+  for (const [name, value] of Object.entries(want)) {
+    if (sentOptions[name] === String(value)) continue;
+    sentOptions[name] = String(value);
+    out.push(`setoption name ${name} value ${value}`);
+  }
+  return out;
 }
 
+function clearInfo() {
+  lines = [];
+  for (const id of ['info-depth', 'info-score', 'info-nps', 'info-nodes']) $(id).textContent = '–';
+  $('lines-list').innerHTML = '';
+  play.setAutoShapes([]);
+}
+
+function drawArrow(from, to, white, pale, label, lineWidth) {
+  const brush = (white ? 'white' : 'black') + (pale ? 'Pale' : '');
+  return { orig: from, dest: to, brush, modifiers: { lineWidth }, label: { text: label } };
+}
+
+// One report of the running search: the table shows line 1, the list every line in SAN, and
+// the board the line's moves (playing) or each line's first move (analysing) as arrows.
+function showInfo(text, whiteToMove, kind) {
+  const depth = / depth (\d+)/.exec(text), nodes = / nodes (\d+)/.exec(text), time = / time (\d+)/.exec(text);
+  const nps = / nps (\d+)/.exec(text), pv = / pv (.*)$/.exec(text), k = / multipv (\d+)/.exec(text);
+  const index = k ? Number(k[1]) : 1;
+  if (index === 1) {
+    if (depth) $('info-depth').textContent = depth[1];
+    if (nodes) $('info-nodes').textContent = Number(nodes[1]).toLocaleString('en');
+    if (nps) $('info-nps').textContent = Number(nps[1]).toLocaleString('en');
+    else if (nodes && time && Number(time[1]) > 0)
+      $('info-nps').textContent = Math.round(nodes[1] * 1000 / time[1]).toLocaleString('en');
+  }
+  const score = scoreOf(text, whiteToMove);
+  if (!pv || !score) return;
+  if (index === 1) $('info-score').textContent = scoreText(score);
+  const moves = pv[1].trim().split(/\s+/).filter(Boolean);
+  lines[index - 1] = { score, moves, san: sanLine(moves), depth: depth ? Number(depth[1]) : null };
+  const list = $('lines-list');
+  list.innerHTML = '';
+  for (const l of lines) {
+    if (!l) continue;
+    const li = document.createElement('li');
+    const s = document.createElement('span');
+    s.className = 'line-score';
+    s.textContent = scoreText(l.score);
+    li.append(s, l.san.join(' '));
+    list.appendChild(li);
+  }
+  const shapes = [];
+  if (kind === 'play') {
+    moves.slice(0, PV_ARROWS).forEach((m, i) => {
+      const white = whiteToMove === (i % 2 === 0);
+      shapes.push(drawArrow(m.slice(0, 2), m.slice(2, 4), white, i > 0, String(i + 1), i === 0 ? 10 : 6));
+    });
+  } else {
+    lines.forEach((l, i) => {
+      if (l && l.moves[0]) {
+        shapes.push(drawArrow(l.moves[0].slice(0, 2), l.moves[0].slice(2, 4), whiteToMove, i > 0, String(i + 1), i === 0 ? 10 : 6));
+      }
+    });
+  }
+  play.setAutoShapes(shapes);
+}
+
+// Starts a search of the position on the board: `play` bound by the think time (the whole
+// clock given as one move's worth: four fifths of it are used, so it gets a quarter more),
+// `analysis` until stopped. Resolves with its bestmove line, or null when it was dropped.
+async function runSearch(kind) {
+  const mine = epoch;
+  const whiteToMove = game.turn() === 'w';
+  // started: its lines have gone to the engine (until then "stop" would reach another search)
+  const asked = { kind, dropped: false, started: false, stopEarly: false };
+  search = asked;
+  clearInfo();
+  showPosition();
+  const clock = Math.round(Number($('think-time').value) * 1.25);
+  const go = kind === 'play' ? `go depth ${MAX_DEPTH} wtime ${clock} btime ${clock} movestogo 1`
+    : `go depth ${MAX_DEPTH} infinite`;
+  const command = positionCommand();
+  const answer = await engine.request(
+    () => {
+      if (asked.dropped) return null;
+      asked.started = true;
+      return [...optionLines(kind), command, go, ...(asked.stopEarly ? ['stop'] : [])];
+    },
+    (l) => l.startsWith('bestmove'),
+    (l) => { if (l.startsWith('info') && !asked.dropped) showInfo(l, whiteToMove, kind); });
+  if (search === asked) search = null;
+  if (asked.dropped || mine !== epoch) return null;
+  showPosition();
+  return answer.at(-1);
+}
+
+async function enginePlay() {
+  setStatus('the engine is thinking…');
+  const answer = await runSearch('play');
+  if (answer === null) return;
+  const m = /^bestmove ([a-h][1-8])([a-h][1-8])([nbrq]?)/.exec(answer);
+  if (!m) { setStatus(`the engine answered ${answer}`); return; }
+  applyMove(m[1], m[2], m[3], true);
+}
+
+async function engineAnalyse() {
+  setStatus('analysing… (Stop ends it)');
+  const answer = await runSearch('analysis');
+  if (answer !== null) setStatus('analysis stopped');
+}
+
+// Stops the search asked for: at once when it runs, or as soon as it starts.
+function stopSearch() {
+  if (!search) return;
+  if (search.started) engine.send('stop');
+  else search.stopEarly = true;
+}
+
+// Drops a search's answer and stops it; the position can then change under it. One still
+// queued is dropped before it starts.
+function abandonSearch() {
+  if (!search) return;
+  search.dropped = true;
+  if (search.started) engine.send('stop');
+  search = null;
+}
+
+// ---- changes of position --------------------------------------------------------------------
+
 // A new position is on the board: show it, ask for the engine's view, and let the engine move
-// when it is its turn.
-function positionChanged() {
+// when it is its turn at the end of the game's line, or think about it in analysis mode.
+// The report of the engine's search stays up after the move it chose (keepInfo), without its
+// arrows, which belong to the position before.
+function positionChanged(keepInfo = false) {
   epoch++;
+  abandonSearch();
   view = null;
+  if (keepInfo) play.setAutoShapes([]);
+  else clearInfo();
   showPosition();
   drawView();
   analyse();
-  if (game.isGameOver()) setStatus(`game over, ${gameOverText()}`);
-  else if (turnColour() !== human) enginePlay();
-  else setStatus('your move');
+  const result = gameResult();
+  if (result && game.moves().length === 0) setStatus(`game over: ${result.score}, ${result.text}`);
+  else if (analysisMode()) engineAnalyse();
+  else if (result) setStatus(`game over: ${result.score}, ${result.text}`);
+  else if (turnColour() !== human && cursor === line.length) enginePlay();
+  else if (turnColour() !== human) setStatus(`the engine's turn: go forward, or take back`);
+  else setStatus(cursor === line.length ? 'your move' : `your move (move ${cursor} of ${line.length}; a move here replaces the rest)`);
 }
 
-function applyMove(from, to, promotion) {
+function applyMove(from, to, promotion, byEngine = false) {
   const move = game.move({ from, to, promotion: promotion || undefined });
-  played.push(move.lan);
-  positionChanged();
+  line = [...line.slice(0, cursor), move];
+  cursor = line.length;
+  positionChanged(byEngine);
 }
 
 // chessground has moved the piece already; a pawn reaching the last rank asks what it becomes.
-function onHumanMove(from, to) {
+function onBoardMove(from, to) {
   const options = game.moves({ verbose: true }).filter((m) => m.from === from && m.to === to);
   if (!options.length) { showPosition(); return; }
   if (!options[0].promotion) { applyMove(from, to); return; }
@@ -272,95 +504,209 @@ function onHumanMove(from, to) {
   };
 }
 
-function showInfo(line, whiteToMove) {
-  const depth = / depth (\d+)/.exec(line), nodes = / nodes (\d+)/.exec(line), time = / time (\d+)/.exec(line);
-  const nps = / nps (\d+)/.exec(line), pv = / pv (.*)$/.exec(line);
-  if (depth) $('info-depth').textContent = depth[1];
-  if (nodes) $('info-nodes').textContent = Number(nodes[1]).toLocaleString('en');
-  if (nps) $('info-nps').textContent = Number(nps[1]).toLocaleString('en');
-  else if (nodes && time && Number(time[1]) > 0)
-    $('info-nps').textContent = Math.round(nodes[1] * 1000 / time[1]).toLocaleString('en');
-  const score = scoreOf(line, whiteToMove);
-  if (score) $('info-score').textContent = scoreText(score);
-  if (pv) {
-    const moves = pv[1].trim().split(/\s+/).filter(Boolean);
-    $('info-pv').textContent = moves.join(' ');
-    play.setAutoShapes(moves.slice(0, PV_ARROWS).map((m, i) => ({
-      orig: m.slice(0, 2), dest: m.slice(2, 4), brush: i === 0 ? 'blue' : i % 2 ? 'paleRed' : 'paleBlue',
-      modifiers: { lineWidth: i === 0 ? 10 : 6 }, label: { text: String(i + 1) },
-    })));
-  }
-}
-
-// The engine's turn: a search bound by the chosen think time (the whole clock given as one
-// move's worth: four fifths of it are used, so it gets a quarter more), its reports shown live.
-async function enginePlay() {
-  const mine = epoch;
-  const ms = Number($('think-time').value);
-  const clock = Math.round(ms * 1.25);
-  const whiteToMove = game.turn() === 'w';
-  const asked = { dropped: false };
-  search = asked;
-  showPosition();
-  setStatus('the engine is thinking…');
-  const command = positionCommand();
-  const answer = await engine.request(
-    () => asked.dropped ? null : [command, `go depth ${MAX_DEPTH} wtime ${clock} btime ${clock} movestogo 1`],
-    (l) => l.startsWith('bestmove'),
-    (l) => { if (l.startsWith('info') && !asked.dropped) showInfo(l, whiteToMove); });
-  if (search === asked) search = null;
-  if (asked.dropped || mine !== epoch) { showPosition(); return; }
-  const m = /^bestmove ([a-h][1-8])([a-h][1-8])([nbrq]?)/.exec(answer.at(-1));
-  if (!m) { setStatus(`the engine answered ${answer.at(-1)}`); showPosition(); return; }
-  applyMove(m[1], m[2], m[3]);
-}
-
-// Stop: the search answers at once with its best move so far, which is played.
-$('stop').addEventListener('click', () => { if (search) engine.send('stop'); });
-
-// Drops a running search's answer and stops it; the position can then change under it.
-function abandonSearch() {
-  if (!search) return;
-  search.dropped = true;
-  search = null;
-  engine.send('stop');
-}
-
-// The live reports belong to a search; a position the game returns to has none yet.
-function clearInfo() {
-  for (const id of ['info-depth', 'info-score', 'info-nps', 'info-nodes', 'info-pv']) $(id).textContent = '–';
-}
-
-// Take back: back to the person's last turn, undoing the engine's reply too.
-$('take-back').addEventListener('click', () => {
-  if (!played.length || !$('promotion').hidden) return;
-  abandonSearch();
-  // back to the person's turn (or to the start, where the engine, playing White, moves again)
-  do { game.undo(); played.pop(); } while (played.length && turnColour() !== human);
-  clearInfo();
+function goTo(ply) {
+  if (!$('promotion').hidden) return;
+  cursor = Math.max(0, Math.min(line.length, ply));
+  rebuild();
   positionChanged();
+}
+
+$('nav-start').addEventListener('click', () => goTo(0));
+$('nav-back').addEventListener('click', () => goTo(cursor - 1));
+$('nav-forward').addEventListener('click', () => goTo(cursor + 1));
+$('nav-end').addEventListener('click', () => goTo(line.length));
+
+// Take back: back to the person's previous turn (in analysis mode one move), the moves after
+// it dropped. The side to move before move i is the side that made it.
+$('take-back').addEventListener('click', () => {
+  if (!cursor || !$('promotion').hidden) return;
+  let to = cursor - 1;
+  if (!analysisMode()) while (to > 0 && line[to].color !== human[0]) to--;
+  line = line.slice(0, to);
+  goTo(to);
 });
+
+// Stop: a played search answers at once with its best move so far, which is played; an
+// analysis ends with its lines left on the board.
+$('stop').addEventListener('click', stopSearch);
+
+function startGame(fen, moves, colour) {
+  startFen = fen;
+  line = moves;
+  cursor = moves.length;
+  rebuild();
+  human = colour || turnColour();
+  orientation = human;
+  $('promotion').hidden = true;
+}
 
 function newGame(colour) {
   abandonSearch();
-  $('promotion').hidden = true;
-  human = colour;
-  startFen = null;
-  game.reset();
-  played.length = 0;
-  clearInfo();
+  startGame(null, [], colour);
   engine.request(['ucinewgame', 'isready'], (l) => l === 'readyok');
   positionChanged();
 }
 $('new-white').addEventListener('click', () => newGame('white'));
 $('new-black').addEventListener('click', () => newGame('black'));
 
-engine.exited.then((status) => setStatus(`the engine has ended (status ${status}); reload the page`));
+$('flip').addEventListener('click', () => {
+  orientation = orientation === 'white' ? 'black' : 'white';
+  showPosition();
+});
 
-if (!self.crossOriginIsolated) {
-  setStatus('this page must be served cross-origin isolated (node web/serve.mjs) for the engine to read its input');
-} else {
-  engine.request(['uci'], (l) => l === 'uciok').then(() => {
+$('analysis').addEventListener('change', () => {
+  // Leaving analysis, the person takes the side to move.
+  if (!analysisMode()) human = turnColour();
+  positionChanged();
+});
+// The think time and the strength count from the next played search; the number of lines
+// restarts the analysis.
+$('lines').addEventListener('change', () => { if (analysisMode()) positionChanged(); });
+
+// ---- PGN and FEN ----------------------------------------------------------------------------
+
+function pgnText() {
+  const g = new Chess(startFen || undefined);
+  for (const m of line) g.move({ from: m.from, to: m.to, promotion: m.promotion });
+  const engineSide = analysisMode() ? null : human === 'white' ? 'Black' : 'White';
+  g.setHeader('Event', analysisMode() ? 'Analysis' : 'Game against Quenox');
+  g.setHeader('Site', 'Quenox in the browser');
+  g.setHeader('Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.'));
+  g.setHeader('White', engineSide === 'White' ? 'Quenox' : engineSide ? 'Player' : '?');
+  g.setHeader('Black', engineSide === 'Black' ? 'Quenox' : engineSide ? 'Player' : '?');
+  const result = gameResult(g);
+  g.setHeader('Result', result ? (result.score === '½-½' ? '1/2-1/2' : result.score) : '*');
+  return g.pgn();
+}
+
+$('copy-pgn').addEventListener('click', async () => {
+  const text = pgnText();
+  $('pgn-text').value = text;
+  try {
+    await navigator.clipboard.writeText(text);
+    setStatus('the game is copied as PGN (and shown below)');
+  } catch {
+    // No clipboard outside a secure context: the text is there to copy by hand.
+    $('pgn-text').select();
+    setStatus('the game is below as PGN: copy it from there');
+  }
+});
+
+// chess.js takes some positions that the engine refuses (the side not to move in check, say):
+// the engine is asked first, so that the page never shows a game the engine is not playing.
+async function engineRefusal(fen) {
+  if (!fen) return null;
+  const reply = await engine.request([`position fen ${fen}`, 'isready'], (l) => l === 'readyok');
+  return reply.find((l) => /error/i.test(l))?.trim() || null;
+}
+
+async function loadGame(fen, moves, what) {
+  const refusal = await engineRefusal(fen);
+  if (refusal) {
+    setStatus(`the engine refuses this ${what} (${refusal}); the game is unchanged`);
+    return;
+  }
+  abandonSearch();
+  startGame(fen, moves, null);
+  positionChanged();
+}
+
+$('load').addEventListener('click', () => {
+  const text = $('pgn-text').value.trim();
+  if (!text) { setStatus('paste a PGN or a FEN into the box first'); return; }
+  if (validateFen(text).ok) {
+    loadGame(new Chess(text).fen(), [], 'position');
+    return;
+  }
+  const g = new Chess();
+  try {
+    g.loadPgn(text);
+  } catch (e) {
+    const fenWhy = /^\S+\/\S+/.test(text) ? `not a usable FEN (${validateFen(text).error})` : `not a PGN (${e.message})`;
+    setStatus(`${fenWhy}; the game is unchanged`);
+    return;
+  }
+  loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game');
+});
+
+// ---- start --------------------------------------------------------------------------------
+
+// The options of the "uci" reply that the page offers controls for: several lines in analysis
+// mode, and a weaker engine to play against. Until the engine declares them the controls stay
+// hidden and the page plays at full strength with one line.
+function readOptions(reply) {
+  for (const l of reply) {
+    const m = /^option name (\S+) type (\S+)(.*)$/.exec(l);
+    if (!m) continue;
+    const field = (name) => { const f = new RegExp(` ${name} (-?\\d+)`).exec(m[3]); return f ? Number(f[1]) : null; };
+    declared[m[1]] = { type: m[2], min: field('min'), max: field('max'), default: field('default') };
+  }
+  if (declared.MultiPV && declared.MultiPV.type === 'spin') {
+    const max = Math.min(MAX_LINES, declared.MultiPV.max || 1);
+    for (let n = 1; n <= max; n++) $('lines').add(new Option(String(n), String(n)));
+    $('lines').value = String(Math.min(3, max));
+    $('lines-box').hidden = max < 2;
+  } else {
+    delete declared.MultiPV;
+  }
+  const elo = declared.UCI_Elo;
+  if (declared.UCI_LimitStrength && elo && elo.type === 'spin' && elo.min !== null && elo.max !== null) {
+    $('strength').add(new Option('full strength', ''));
+    const step = 100, from = Math.ceil(elo.min / step) * step;
+    for (let e = from; e < elo.max; e += step) $('strength').add(new Option(`Elo ${e}`, String(e)));
+    $('strength-box').hidden = false;
+  } else {
+    delete declared.UCI_Elo;
+  }
+}
+
+// "?fen=TEXT" starts from that position with the person playing the side to move.
+let fenError = null;
+const askedFen = new URLSearchParams(location.search).get('fen');
+if (askedFen) {
+  const check = validateFen(askedFen);
+  if (check.ok) startGame(new Chess(askedFen).fen(), [], null);
+  else fenError = check.error;
+}
+
+let engine;
+try {
+  engine = new Engine();
+} catch (e) {
+  setStatus(`the engine could not start (${e.message}). Open the page from a web server, ` +
+    'for example "python3 -m http.server" in its folder, not as a file');
+}
+
+window.quenoxPage = {
+  engine, declared,
+  get game() { return game; },
+  get played() { return line.slice(0, cursor).map((m) => m.lan); },
+  get line() { return line.map((m) => m.san); },
+  get cursor() { return cursor; },
+  get view() { return view; },
+  get lines() { return lines; },
+  get thinking() { return search !== null; },
+  pgn: pgnText,
+};
+
+if (engine) {
+  showPosition();
+  let started = false;
+  engine.failed.then((why) => {
+    started = true;
+    setStatus(`the engine has stopped (${why}); reload the page`);
+  });
+  setTimeout(() => {
+    if (!started) setStatus('the engine has not answered in 30 seconds: quenox.js or quenox.wasm may be missing from the server');
+  }, 30000);
+  engine.request(['uci'], (l) => l === 'uciok').then(async (reply) => {
+    started = true;
+    readOptions(reply);
+    const refusal = await engineRefusal(startFen);
+    if (refusal) {
+      fenError = `the engine refuses it: ${refusal}`;
+      startGame(null, [], 'white');
+    }
     positionChanged();
     if (fenError) setStatus(`not a usable position (${fenError}); the usual start instead`);
   });

@@ -1,29 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// engine.mjs -- the page's end of the engine: starts the worker (engine-worker.js), writes
-// command lines into its input queue, and hands out the lines it prints, either to anyone
-// listening or as the answer to one request at a time.
-
-import { createInputQueue } from './input-queue.mjs';
+// engine.mjs -- the page's end of the engine: starts quenox.js as a worker, posts it command
+// lines, and hands out the lines it prints, either to anyone listening or as the answer to one
+// request at a time.
 
 export class Engine {
-  constructor(workerUrl = 'engine-worker.js') {
-    this.input = createInputQueue();
+  // Throws when the browser refuses the worker (a page opened from a file, say).
+  constructor(workerUrl = 'quenox.js') {
     this.listeners = new Set();
     this.queue = Promise.resolve(); // the requests, one after the other
-    this.exited = new Promise((resolve) => { this.onExit = resolve; });
+    this.failed = new Promise((resolve) => { this.onFail = resolve; });
     this.worker = new Worker(workerUrl);
     this.worker.onmessage = (event) => {
-      const m = event.data;
-      if (m.type === 'line') for (const fn of [...this.listeners]) fn(m.text);
-      else if (m.type === 'error') console.warn('engine:', m.text);
-      else if (m.type === 'exit') { this.worker.terminate(); this.onExit(m.status); }
+      if (typeof event.data === 'string') for (const fn of [...this.listeners]) fn(event.data);
     };
-    this.worker.postMessage({ type: 'start', input: this.input.buffer });
+    // A script or module that cannot be loaded, or an engine that aborts.
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.onFail(event.message || `${workerUrl} could not be loaded`);
+    };
   }
 
   // Sends a line at once, past any request in progress: how "stop" reaches a running search.
   send(line) {
-    this.input.send(line);
+    this.worker.postMessage(line);
   }
 
   // Calls fn with every line printed from now on; returns the function that stops it.
@@ -52,10 +51,5 @@ export class Engine {
     const answer = this.queue.then(run);
     this.queue = answer.catch(() => {});
     return answer;
-  }
-
-  // Ends the input: the engine exits with status 1 and the worker ends.
-  close() {
-    this.input.close();
   }
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// serve.mjs -- a tiny static server for the page, on 127.0.0.1 only. It sends the two
-// headers that make the page cross-origin isolated, without which a browser offers no
-// SharedArrayBuffer and the engine's input queue cannot exist.
+// serve.mjs -- a tiny static server for the page, on 127.0.0.1 only. The page needs nothing
+// of its server but the files (any static host will do); this one labels them with their
+// types and asks the browser not to keep stale copies while the page is being worked on.
 //
 // Usage: node web/serve.mjs [SITE_DIR [PORT]]   (defaults: build-web/site, 8080; port 0
-// picks a free one). Prints "serving http://127.0.0.1:PORT/" once it listens.
+// picks a free one). Prints "serving http://127.0.0.1:PORT/" once it listens. A port that is
+// not a number from 0 to 65535, or that is taken, ends it with one line and status 2.
 
 import http from 'node:http';
 import fs from 'node:fs';
@@ -19,46 +20,97 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
+  '.txt': 'text/plain; charset=utf-8',
   '.map': 'application/json',
 };
+
+function answer(res, status, text) {
+  res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache' });
+  res.end(text + '\n');
+}
+
+// The file a request names inside base, or null when it names none (a malformed escape such as
+// "/%", a NUL byte, or a path that climbs out of base).
+function fileOf(base, target) {
+  let name;
+  try {
+    name = decodeURIComponent(new URL(target, 'http://localhost').pathname);
+  } catch {
+    return null;
+  }
+  if (name.includes('\0')) return null;
+  const file = path.normalize(path.join(base, name));
+  return file === base || file.startsWith(base + path.sep) ? file : null;
+}
 
 export function serve(root, port = 0) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    let file = path.normalize(path.join(base, decodeURIComponent(url.pathname)));
-    if (file !== base && !file.startsWith(base + path.sep)) {
-      res.writeHead(403).end();
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      answer(res, 405, 'only GET and HEAD');
       return;
     }
-    if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
-    // Every answer is isolated, a missing file's too: a tool may run the engine from a
-    // blank page of the site without the page's own engine beside it.
-    const isolated = {
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cache-Control': 'no-cache',
-    };
-    fs.readFile(file, (err, data) => {
-      if (err) {
-        res.writeHead(404, { ...isolated, 'Content-Type': 'text/plain' }).end('not found\n');
-        return;
-      }
-      res.writeHead(200, { ...isolated, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      res.end(data);
+    let file = fileOf(base, req.url);
+    if (!file) {
+      answer(res, 400, 'bad request');
+      return;
+    }
+    fs.stat(file, (statError, stat) => {
+      if (!statError && stat.isDirectory()) file = path.join(file, 'index.html');
+      fs.readFile(file, (err, data) => {
+        if (err) {
+          answer(res, 404, 'not found');
+          return;
+        }
+        res.writeHead(200, {
+          'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+          'Cache-Control': 'no-cache',
+        });
+        res.end(req.method === 'HEAD' ? undefined : data);
+      });
     });
   });
-  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
+  // A connection that sends what is not HTTP at all gets its 400 from here.
+  server.on('clientError', (err, socket) => {
+    if (socket.writable) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    else socket.destroy();
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(server);
+    });
+  });
+}
+
+// The port argument as a number, or null when it is not a whole number from 0 to 65535.
+export function parsePort(text) {
+  if (text === undefined) return 8080;
+  if (!/^\d{1,5}$/.test(text)) return null;
+  const port = Number(text);
+  return port <= 65535 ? port : null;
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const here = path.dirname(fileURLToPath(import.meta.url));
   const root = process.argv[2] || path.join(here, '..', 'build-web', 'site');
-  const port = process.argv[3] === undefined ? 8080 : Number(process.argv[3]);
+  const port = parsePort(process.argv[3]);
+  if (port === null) {
+    console.error(`serve.mjs: "${process.argv[3]}" is not a port (a number from 0 to 65535)`);
+    process.exit(2);
+  }
   if (!fs.existsSync(path.join(root, 'quenox.wasm'))) {
-    console.error(`${root} holds no quenox.wasm: run "make web" first`);
+    console.error(`serve.mjs: ${root} holds no quenox.wasm: run "make web" first`);
     process.exit(1);
   }
-  const server = await serve(root, port);
-  console.log(`serving http://127.0.0.1:${server.address().port}/`);
+  try {
+    const server = await serve(root, port);
+    console.log(`serving http://127.0.0.1:${server.address().port}/`);
+  } catch (e) {
+    const why = e.code === 'EADDRINUSE' ? 'is in use' : e.code === 'EACCES' ? 'is not open to this user'
+      : `cannot be used (${e.code || e.message})`;
+    console.error(`serve.mjs: port ${port} ${why}`);
+    process.exit(2);
+  }
 }

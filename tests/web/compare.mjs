@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // compare.mjs -- the WebAssembly engine (in a Node.js worker thread, fed as the page feeds it)
 // against the native binary: the same dialogue must print the same lines, byte for byte, but
-// for the clock readings. Then the worker's own behaviour: a search it must interrupt, and the
-// two ways a worker ends.
+// for the clock readings. Then the worker's own behaviour: a search it must interrupt, "quit",
+// and the messages it takes; last, the page's share of the engine's "hung" total by piece.
 //
-// Usage: node --no-experimental-fetch compare.mjs NATIVE_BINARY SITE_DIR
+// Usage: node compare.mjs NATIVE_BINARY SITE_DIR
 
 import assert from 'node:assert/strict';
 import { startNative, startWasm } from './hosts.mjs';
+import { hangingPieces } from '../../web/exchange.mjs';
 
 const [nativeBinary, siteDir] = process.argv.slice(2);
 if (!nativeBinary || !siteDir) {
@@ -30,6 +31,35 @@ const STEPS = [
   ['setboard 6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1', 'go depth 5'],          // a mate score
   ['position fen 8/8/8/8/8/8/8/8 w - - 0 1', 'board', 'isready'],       // a refused FEN
 ];
+
+// Positions with pieces hanging for the side to move, of both colours, and in exchanges of
+// several attackers of mixed kinds on one square.
+const HANGING_FENS = [
+  'r1bqkbnr/pppp1ppp/2n5/8/3NP3/8/PPP2PPP/RNBQKB1R b KQkq - 0 4',            // the Scotch
+  'r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4',      // f7 attacked twice
+  'r3k3/1P6/8/8/3n4/8/2B5/4K3 w - - 0 1',                                     // a bishop to a knight
+  '4r1k1/8/3p1p2/8/4N3/8/8/4K3 w - - 0 1',                                    // a pinned knight
+  'r1b1k2r/ppppqppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R b KQkq - 0 6',  // quiet, nothing hangs
+  '2r3k1/5ppp/8/3q4/3R4/3Q4/5PPP/6K1 b - - 0 1',                              // queen against rook and queen
+  'rnb1kbnr/pppp1ppp/8/4p3/5PPq/8/PPPPP2P/RNBQKBNR w KQkq - 1 3',             // mated; nothing to take
+  '1k6/8/2n1b3/3R4/2N1B3/8/8/6K1 b - - 0 1',                                  // a rook among minors
+  'r2qk2r/ppp2ppp/2n1bn2/2bpp3/4P3/2NP1N2/PPPBBPPP/R2QK2R w KQkq - 0 7',      // central tension
+  '8/8/3k4/3p4/2P1P3/8/8/3K4 b - - 0 1',                                      // a pawn to two pawns
+];
+
+// The pieces of a FEN's board, as exchange.mjs takes them.
+function piecesOf(fen) {
+  const pieces = [];
+  fen.split(' ')[0].split('/').forEach((row, r) => {
+    let f = 0;
+    for (const c of row) {
+      if (/\d/.test(c)) { f += Number(c); continue; }
+      pieces.push({ square: 'abcdefgh'[f] + (8 - r), type: c.toLowerCase(), colour: c === c.toUpperCase() ? 'white' : 'black' });
+      f++;
+    }
+  });
+  return pieces;
+}
 
 // The clock is the one thing allowed to differ: "time 12", "time: 0.012", "nps 819000",
 // "Nodes/sec: 10330000".
@@ -86,17 +116,42 @@ async function main() {
   assert.equal(await e.exited, 0);
   console.log('ok: "isready", "stop" and "quit" reach a running search');
 
-  // The end of input ends the engine with status 1, also when it comes in the middle of a
-  // search (the search sees waiting input and the read meets the end).
-  for (const before of [[], ['go infinite']]) {
-    const c = startWasm(siteDir);
-    for (const line of before) c.send(line);
-    await c.line((l) => l.includes('Quenox'));
-    if (before.length) await c.line((l) => /^ *6 /.test(l));
-    c.close();
-    assert.equal(await c.exited, 1, `closed input after [${before}] ends with status 1`);
+  // A message may hold several lines; one that is not a string is ignored.
+  const m = startWasm(siteDir);
+  m.send({ not: 'a line' });
+  m.send('uci\nisready');
+  await m.line((l) => l === 'readyok');
+  m.send('quit');
+  assert.equal(await m.exited, 0);
+  console.log('ok: several lines in one message, and a message that is not text');
+
+  // The page marks hanging pieces with exchange.mjs's rule on the printed attack maps; the
+  // marks must add up to the engine's own "hung" total in every position.
+  const n = startNative(nativeBinary);
+  await n.line((l) => l.includes('Quenox'));
+  let checked = 0;
+  for (const fen of HANGING_FENS) {
+    n.send(`position fen ${fen}`);
+    n.send('attacks');
+    n.send('hung');
+    const total = Number((await n.line((l) => l.startsWith('hung value: '))).slice(12));
+    const printed = n.seen.slice(n.seen.lastIndexOf('white attacks'));
+    const maps = { white: {}, black: {} };
+    for (const colour of ['white', 'black']) {
+      const at = printed.indexOf(`${colour} attacks`);
+      for (let r = 0; r < 8; r++) {
+        printed[at + 1 + r].trim().split(/\s+/).forEach((h, f) => { maps[colour]['abcdefgh'[f] + (8 - r)] = parseInt(h, 16); });
+      }
+    }
+    const side = fen.split(' ')[1] === 'w' ? 'white' : 'black';
+    const marked = hangingPieces(piecesOf(fen), maps, side).reduce((sum, h) => sum + h.gain, 0);
+    assert.equal(marked * 100, total, `the marks add up to "hung" in ${fen}`);
+    checked += total > 0;
   }
-  console.log('ok: the end of input ends the worker with status 1');
+  assert.ok(checked >= 5, 'most rows have something hanging');
+  n.send('quit');
+  await n.exited;
+  console.log(`ok: the page's hanging marks add up to "hung" in ${HANGING_FENS.length} positions`);
 }
 
 main().then(() => process.exit(0), (e) => { console.error(e); process.exit(1); });

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // hosts.mjs -- the two engines the web tests talk to, behind one line-based interface: the
-// native binary as a child process on pipes, and the WebAssembly build in a Node.js worker
-// thread fed through the same input queue and worker script as the page's.
+// native binary as a child process on pipes, and the WebAssembly build (quenox.js, the
+// page's and the package's worker script) in a Node.js worker thread.
 //
-// Each engine: send(line), close() (end of input), line(predicate, timeoutMs) → the next
-// printed line that matches, after the lines before it (kept in `seen`), and `exited`, a
-// promise of the exit status.
+// Each engine: send(line), line(predicate, timeoutMs) → the next printed line that matches,
+// after the lines before it (kept in `seen`), and `exited`, a promise of the exit status; the
+// native one also close() (the end of its input), which a worker has no counterpart of.
 
 import { spawn } from 'node:child_process';
 import { Worker } from 'node:worker_threads';
 import path from 'node:path';
-import { createInputQueue } from '../../web/input-queue.mjs';
 
 function lineReader() {
   const queue = [];
@@ -69,27 +68,17 @@ export function startNative(binary) {
 }
 
 export function startWasm(siteDir) {
-  const input = createInputQueue();
-  const worker = new Worker(path.resolve(siteDir, 'engine-worker.js'));
+  const worker = new Worker(path.resolve(siteDir, 'quenox.js'));
   const reader = lineReader();
-  let status = null;
   const exited = new Promise((resolve) => {
-    worker.on('message', (m) => {
-      if (m.type === 'line') reader.push(m.text);
-      else if (m.type === 'error') process.stderr.write(`[wasm] ${m.text}\n`);
-      else if (m.type === 'exit') status = m.status;
-    });
+    worker.on('message', (text) => reader.push(text));
     worker.on('error', (e) => { process.stderr.write(`[wasm] ${e.stack || e}\n`); resolve(-1); });
-    // The worker thread ends with the engine's exit; its own exit code is that status too,
-    // but the message is what the page sees, so the message is what counts here.
-    worker.on('exit', () => resolve(status));
+    worker.on('exit', (code) => resolve(code));
   });
-  worker.postMessage({ type: 'start', input: input.buffer });
   return {
     line: reader.line,
     seen: reader.seen,
-    send: (line) => input.send(line),
-    close: () => input.close(),
+    send: (line) => worker.postMessage(line),
     exited,
     kill: () => worker.terminate(),
   };
