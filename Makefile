@@ -4,15 +4,30 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TEST_FLAGS ?=
-# The release builds (build, run, bench, microbench, profile-build) use clang++ when it is
-# installed: its engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven
-# alternating runs at depth 9); RELEASE_CXX=g++ picks another compiler. They are linked
-# with link-time optimisation, 3 % faster again with clang++ (neutral with g++). They stay
+# The release builds (build, run, bench, microbench, profile-build, soak) use clang++: its
+# engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven alternating runs
+# at depth 9), and linked with link-time optimisation 3 % faster again (neutral with g++).
+# check-release installs clang (and llvm, whose archiver puts the LTO objects into the
+# library) with apt-get when they are missing and make runs as root; otherwise it names
+# them. RELEASE_CXX=g++ picks another compiler and needs neither. They stay
 # position-independent, as Debian builds its packages: FIXED_LAYOUT=ON trades that for 3 to
 # 5 % more speed (QUENOX_FIXED_LAYOUT, cmake/speed.cmake).
-RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
+RELEASE_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),clang++)
 FIXED_LAYOUT ?= OFF
-RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX)) \
+
+# Match-running frameworks build an engine with `make -j EXE=<name> [CXX=<compiler>]`: with
+# EXE the release engine is also left at <name> (beside this Makefile unless a path is
+# given), and a CXX given on the command line or in the environment is its compiler. Without
+# EXE, CXX is not read: make always has a default for it, and the release builds stay as
+# they are.
+EXE ?=
+ifneq ($(EXE),)
+ifneq ($(filter command% environment%,$(origin CXX)),)
+RELEASE_CXX := $(CXX)
+endif
+endif
+
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
   -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DQUENOX_FIXED_LAYOUT=$(FIXED_LAYOUT)
 
 # $(call need,WHAT:PACKAGE ...): WHAT is a command, or the path (a pattern) of a file that the
@@ -31,13 +46,22 @@ need = missing=""; for t in $(1); do what=$${t%%:*}; \
 	  fi; \
 	fi
 
-.PHONY: all build run test sanitize debug bench clean check-gtest
+.PHONY: all build run test sanitize debug bench clean check-gtest check-release
 
 all: build
 
-build:
+check-release:
+	@case "$(notdir $(RELEASE_CXX))" in clang++) \
+	  ( $(call need,$(RELEASE_CXX):clang llvm-ar:llvm) ) || \
+	    { echo "(or build with g++: make $(or $(MAKECMDGOALS),build) RELEASE_CXX=g++)"; exit 1; } ;; \
+	esac
+
+build: check-release
 	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS)
+ifneq ($(EXE),)
+	cp build/quenox $(EXE)
+endif
 
 run: build
 	./build/quenox
@@ -62,7 +86,7 @@ sanitize: check-gtest
 # fingerprint of the search tree (depth 10 by default; the depth-7 signature, pinned by every
 # commit, is `make bench BENCH_DEPTH=7`).
 BENCH_DEPTH ?=
-bench:
+bench: check-release
 	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS) --target quenox_bench
 	./build/quenox_bench $(BENCH_DEPTH)
@@ -131,7 +155,7 @@ check-benchmark:
 # Timings of the hot routines on a table of positions; MICROBENCH_FLAGS passes options to
 # Google Benchmark (e.g. --benchmark_filter=evaluate).
 MICROBENCH_FLAGS ?=
-microbench: check-benchmark
+microbench: check-release check-benchmark
 	cmake -S . -B build-micro $(RELEASE_FLAGS) -DQUENOX_MICROBENCH=ON
 	cmake --build build-micro -j $(JOBS) --target quenox_microbench
 	./build-micro/quenox_microbench $(MICROBENCH_FLAGS)
@@ -153,7 +177,7 @@ microbench: check-benchmark
 # context-sensitive profiles, full LTO and a build without LTO.
 PGO_TRAIN_DEPTH ?= 8
 PROFDATA ?= $(shell command -v llvm-profdata 2>/dev/null || ls /usr/bin/llvm-profdata-* 2>/dev/null | head -n 1)
-profile-build:
+profile-build: check-release
 	rm -rf build-pgo
 	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=generate
 	cmake --build build-pgo -j $(JOBS) --target quenox_bench
@@ -173,7 +197,7 @@ PARALLEL ?= $(JOBS)
 SEED ?= 1
 
 .PHONY: soak
-soak:
+soak: check-release
 	cmake -S . -B build $(RELEASE_FLAGS)
 	cmake --build build -j $(JOBS) --target quenox_soak
 	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
