@@ -29,6 +29,14 @@ endif
 
 RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
   -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DQUENOX_FIXED_LAYOUT=$(FIXED_LAYOUT)
+# $(call configure_release,DIR): configures a release build folder. NOTE: CMake meets a
+# folder configured with another compiler by deleting its cache and configuring again with
+# the new compiler alone: the other settings given on that command line are lost (the
+# engine was then built without LTO, and so was the next build back with the first
+# compiler). Such a folder is configured from scratch instead.
+configure_release = fresh=; [ ! -f $(1)/CMakeCache.txt ] || \
+	  grep -qx 'CMAKE_CXX_COMPILER:[A-Z]*=$(RELEASE_CXX)' $(1)/CMakeCache.txt || fresh=--fresh; \
+	cmake $$fresh -S . -B $(1) $(RELEASE_FLAGS)
 
 # $(call need,WHAT:PACKAGE ...): WHAT is a command, or the path (a pattern) of a file that the
 # Debian package installs. Installs the packages of whatever is missing when run as root with
@@ -57,7 +65,7 @@ check-release:
 	esac
 
 build: check-release
-	cmake -S . -B build $(RELEASE_FLAGS)
+	@$(call configure_release,build)
 	cmake --build build -j $(JOBS)
 ifneq ($(EXE),)
 	cp build/quenox $(EXE)
@@ -87,7 +95,7 @@ sanitize: check-gtest
 # commit, is `make bench BENCH_DEPTH=7`).
 BENCH_DEPTH ?=
 bench: check-release
-	cmake -S . -B build $(RELEASE_FLAGS)
+	@$(call configure_release,build)
 	cmake --build build -j $(JOBS) --target quenox_bench
 	./build/quenox_bench $(BENCH_DEPTH)
 
@@ -96,13 +104,30 @@ debug:
 	cmake --build build-debug -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-sanitize build-debug build-clang build-fuzz build-micro build-pgo build-web build-windows build-windows-plain
+	rm -rf build build-test build-sanitize build-debug build-clang build-fuzz build-micro build-pgo build-web build-windows build-windows-plain build-deb
 
-# The Debian package build/quenox_<version>_<arch>.deb (cmake/package.cmake): the engine in
-# /usr/games, its manual page and the README.
-.PHONY: package windows
-package: build
-	cd build && cpack -G DEB
+# The Debian package build-deb/quenox_<version>_<arch>.deb: the engine in /usr/games, its
+# manual page, the user's README. Built the Debian way (debian/: dh with its CMake support,
+# the hardening flags of dpkg-buildflags, clang++ with LTO as the release build), by
+# dpkg-buildpackage in a clean copy of the tree in build-deb/, which also receives the
+# results. QUENOX_MAINTAINER="Name <address>" names the maintainer (debian/rules says
+# what it is without).
+PACKAGE_TOOLS = dpkg-buildpackage:dpkg-dev dh:debhelper cmake:cmake clang++:clang llvm-ar:llvm \
+  /usr/share/build-essential/list:build-essential
+.PHONY: package windows check-package
+check-package:
+	@$(call need,$(PACKAGE_TOOLS))
+
+package: check-package
+	rm -rf build-deb
+	mkdir -p build-deb/quenox
+	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -z --cached --others --exclude-standard | tar -c --null -T - -f - | tar -x -C build-deb/quenox; \
+	else \
+	  tar -c --exclude='./build*' --exclude=./node_modules -f - . | tar -x -C build-deb/quenox; \
+	fi
+	cd build-deb/quenox && dpkg-buildpackage -us -uc -b $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
+	@ls build-deb/quenox_*.deb
 
 # quenox.exe for 64-bit Windows, cross-compiled with mingw-w64 into build-windows/.
 windows:
@@ -156,7 +181,7 @@ check-benchmark:
 # Google Benchmark (e.g. --benchmark_filter=evaluate).
 MICROBENCH_FLAGS ?=
 microbench: check-release check-benchmark
-	cmake -S . -B build-micro $(RELEASE_FLAGS) -DQUENOX_MICROBENCH=ON
+	@$(call configure_release,build-micro) -DQUENOX_MICROBENCH=ON
 	cmake --build build-micro -j $(JOBS) --target quenox_microbench
 	./build-micro/quenox_microbench $(MICROBENCH_FLAGS)
 
@@ -198,7 +223,7 @@ SEED ?= 1
 
 .PHONY: soak
 soak: check-release
-	cmake -S . -B build $(RELEASE_FLAGS)
+	@$(call configure_release,build)
 	cmake --build build -j $(JOBS) --target quenox_soak
 	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
 
