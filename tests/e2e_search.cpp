@@ -386,8 +386,8 @@ TEST(Search, BenchOnTheCommandLine) {
     ChildOptions options;
     options.argv = { QUENOX_BINARY, "bench" };
     EngineProcess e(options);
+    e.set_exchange_timeout(600000);  // under the sanitizers: several times the release's 13 s
     e.close_input();
-    e.set_exchange_timeout(600000);  // asserts on: several times the release engine's 13 s
     ensure_engine();
     fresh_search_state();
     testing::internal::CaptureStdout();
