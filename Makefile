@@ -4,16 +4,39 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TEST_FLAGS ?=
-# The release builds (build, run, bench, microbench, profile-build) use clang++ when it is
-# installed: its engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven
-# alternating runs at depth 9); RELEASE_CXX=g++ picks another compiler. They are linked
-# with link-time optimisation, 3 % faster again with clang++ (neutral with g++). They stay
+# The release builds (build, run, bench, microbench, profile-build, soak) use clang++: its
+# engine is 8 % faster than g++'s on the benchmark (-O3 both; median of seven alternating runs
+# at depth 9), and linked with link-time optimisation 3 % faster again (neutral with g++).
+# check-release installs clang (and llvm, whose archiver puts the LTO objects into the
+# library) with apt-get when they are missing and make runs as root; otherwise it names
+# them. RELEASE_CXX=g++ picks another compiler and needs neither. They stay
 # position-independent, as Debian builds its packages: FIXED_LAYOUT=ON trades that for 3 to
 # 5 % more speed (QUENOX_FIXED_LAYOUT, cmake/speed.cmake).
-RELEASE_CXX ?= $(shell command -v clang++ 2>/dev/null)
+RELEASE_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),clang++)
 FIXED_LAYOUT ?= OFF
-RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release $(if $(RELEASE_CXX),-DCMAKE_CXX_COMPILER=$(RELEASE_CXX)) \
+
+# Match-running frameworks build an engine with `make -j EXE=<name> [CXX=<compiler>]`: with
+# EXE the release engine is also left at <name> (beside this Makefile unless a path is
+# given), and a CXX given on the command line or in the environment is its compiler. Without
+# EXE, CXX is not read: make always has a default for it, and the release builds stay as
+# they are.
+EXE ?=
+ifneq ($(EXE),)
+ifneq ($(filter command% environment%,$(origin CXX)),)
+RELEASE_CXX := $(CXX)
+endif
+endif
+
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
   -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DQUENOX_FIXED_LAYOUT=$(FIXED_LAYOUT)
+# $(call configure_release,DIR): configures a release build folder. NOTE: CMake meets a
+# folder configured with another compiler by deleting its cache and configuring again with
+# the new compiler alone: the other settings given on that command line are lost (the
+# engine was then built without LTO, and so was the next build back with the first
+# compiler). Such a folder is configured from scratch instead.
+configure_release = fresh=; [ ! -f $(1)/CMakeCache.txt ] || \
+	  grep -qx 'CMAKE_CXX_COMPILER:[A-Z]*=$(RELEASE_CXX)' $(1)/CMakeCache.txt || fresh=--fresh; \
+	cmake $$fresh -S . -B $(1) $(RELEASE_FLAGS)
 
 # $(call need,WHAT:PACKAGE ...): WHAT is a command, or the path (a pattern) of a file that the
 # Debian package installs. Installs the packages of whatever is missing when run as root with
@@ -31,13 +54,22 @@ need = missing=""; for t in $(1); do what=$${t%%:*}; \
 	  fi; \
 	fi
 
-.PHONY: all build run test sanitize debug bench clean check-gtest
+.PHONY: all build run test sanitize debug bench clean check-gtest check-release
 
 all: build
 
-build:
-	cmake -S . -B build $(RELEASE_FLAGS)
+check-release:
+	@case "$(notdir $(RELEASE_CXX))" in clang++) \
+	  ( $(call need,$(RELEASE_CXX):clang llvm-ar:llvm) ) || \
+	    { echo "(or build with g++: make $(or $(MAKECMDGOALS),build) RELEASE_CXX=g++)"; exit 1; } ;; \
+	esac
+
+build: check-release
+	@$(call configure_release,build)
 	cmake --build build -j $(JOBS)
+ifneq ($(EXE),)
+	cp build/quenox $(EXE)
+endif
 
 run: build
 	./build/quenox
@@ -62,8 +94,8 @@ sanitize: check-gtest
 # fingerprint of the search tree (depth 10 by default; the depth-7 signature, pinned by every
 # commit, is `make bench BENCH_DEPTH=7`).
 BENCH_DEPTH ?=
-bench:
-	cmake -S . -B build $(RELEASE_FLAGS)
+bench: check-release
+	@$(call configure_release,build)
 	cmake --build build -j $(JOBS) --target quenox_bench
 	./build/quenox_bench $(BENCH_DEPTH)
 
@@ -72,13 +104,30 @@ debug:
 	cmake --build build-debug -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-sanitize build-debug build-clang build-fuzz build-micro build-pgo build-web build-windows build-windows-plain
+	rm -rf build build-test build-sanitize build-debug build-clang build-fuzz build-micro build-pgo build-web build-windows build-windows-plain build-deb
 
-# The Debian package build/quenox_<version>_<arch>.deb (cmake/package.cmake): the engine in
-# /usr/games, its manual page and the README.
-.PHONY: package windows
-package: build
-	cd build && cpack -G DEB
+# The Debian package build-deb/quenox_<version>_<arch>.deb: the engine in /usr/games, its
+# manual page, the user's README. Built the Debian way (debian/: dh with its CMake support,
+# the hardening flags of dpkg-buildflags, clang++ with LTO as the release build), by
+# dpkg-buildpackage in a clean copy of the tree in build-deb/, which also receives the
+# results. QUENOX_MAINTAINER="Name <address>" names the maintainer (debian/rules says
+# what it is without).
+PACKAGE_TOOLS = dpkg-buildpackage:dpkg-dev dh:debhelper cmake:cmake clang++:clang llvm-ar:llvm \
+  /usr/share/build-essential/list:build-essential
+.PHONY: package windows check-package
+check-package:
+	@$(call need,$(PACKAGE_TOOLS))
+
+package: check-package
+	rm -rf build-deb
+	mkdir -p build-deb/quenox
+	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -z --cached --others --exclude-standard | tar -c --null -T - -f - | tar -x -C build-deb/quenox; \
+	else \
+	  tar -c --exclude='./build*' --exclude=./node_modules -f - . | tar -x -C build-deb/quenox; \
+	fi
+	cd build-deb/quenox && dpkg-buildpackage -us -uc -b $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
+	@ls build-deb/quenox_*.deb
 
 # quenox.exe for 64-bit Windows, cross-compiled with mingw-w64 into build-windows/.
 windows:
@@ -148,8 +197,8 @@ check-benchmark:
 # Timings of the hot routines on a table of positions; MICROBENCH_FLAGS passes options to
 # Google Benchmark (e.g. --benchmark_filter=evaluate).
 MICROBENCH_FLAGS ?=
-microbench: check-benchmark
-	cmake -S . -B build-micro $(RELEASE_FLAGS) -DQUENOX_MICROBENCH=ON
+microbench: check-release check-benchmark
+	@$(call configure_release,build-micro) -DQUENOX_MICROBENCH=ON
 	cmake --build build-micro -j $(JOBS) --target quenox_microbench
 	./build-micro/quenox_microbench $(MICROBENCH_FLAGS)
 
@@ -170,7 +219,7 @@ microbench: check-benchmark
 # context-sensitive profiles, full LTO and a build without LTO.
 PGO_TRAIN_DEPTH ?= 8
 PROFDATA ?= $(shell command -v llvm-profdata 2>/dev/null || ls /usr/bin/llvm-profdata-* 2>/dev/null | head -n 1)
-profile-build:
+profile-build: check-release
 	rm -rf build-pgo
 	cmake -S . -B build-pgo $(RELEASE_FLAGS) -DQUENOX_PGO=generate
 	cmake --build build-pgo -j $(JOBS) --target quenox_bench
@@ -190,8 +239,8 @@ PARALLEL ?= $(JOBS)
 SEED ?= 1
 
 .PHONY: soak
-soak:
-	cmake -S . -B build $(RELEASE_FLAGS)
+soak: check-release
+	@$(call configure_release,build)
 	cmake --build build -j $(JOBS) --target quenox_soak
 	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
 

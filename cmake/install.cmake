@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installation: the engine, its manual page quenox.6 and the README.
+# Installation: the engine, its manual page quenox.6 and the user's README (doc/README: how to
+# use the engine; the repository's README.md holds the developers' notes and stays behind).
 #   cmake --install build [--prefix DIR]
 # The engine goes to bin/ under the prefix (/usr/local by default). Installed into /usr, the
-# distribution's own tree (as a Debian package, built by CPack or by a packager's own
-# tools, installs it), it goes to games/ instead: Debian keeps its chess engines in
-# /usr/games, beside the games' manual section 6. The choice is made when the install runs,
-# because CPack installs into /usr whatever prefix the build was configured with.
+# distribution's own tree (as the Debian package of debian/ installs it), it goes to games/
+# instead: Debian keeps its chess engines in /usr/games, beside the games' manual section 6.
+# The choice is made when the install runs, so that `cmake --install build --prefix /usr`
+# of any build does the same.
 include(GNUInstallDirs)
 
 set(QUENOX_INSTALL_BINDIR "" CACHE STRING
@@ -40,4 +41,4 @@ endif()
 
 # The documentation folder is named after the package, as Debian requires, not the project.
 set(QUENOX_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quenox)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QUENOX_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/README DESTINATION ${QUENOX_DOCDIR})

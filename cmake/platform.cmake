@@ -15,6 +15,9 @@ if(MINGW)
   # linked in, rather than DLLs a GUI user would have to find. Without the link time in its
   # header the same sources give the same file, so two builds can be compared.
   target_link_options(quenox_core INTERFACE -static -Wl,--no-insert-timestamp)
+  # The release quenox.exe carries no symbol table (478 KB with it, 211 KB without): a
+  # Windows user has no debugger to read it, and the debug builds keep theirs.
+  target_link_options(quenox PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
   # The benchmark program silences standard input with POSIX pipes; the fingerprint is taken
   # on the development system, so a Windows build leaves it out of the default build.
   set_target_properties(quenox_bench PROPERTIES EXCLUDE_FROM_ALL ON)

@@ -48,9 +48,12 @@ int readline(char *s, int size, FILE *fp) {
     return count;
 }
 
+int input_ignored;
+
 // Non-zero when a byte is waiting, in the reader's buffer or on the descriptor, and also
 // when the input has been closed or fails, so that the next read meets the end of input.
 int is_input() {
+    if (input_ignored) return 0;
     if (in_pos < in_len) return 1;
     return is_stdin_waiting();
 }

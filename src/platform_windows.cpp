@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // platform_windows.cpp -- the platform layer on Windows: the raw read of standard input and
-// the non-blocking test for bytes waiting on it, for a pipe (how a chess GUI starts an engine)
-// and for a console window (a person typing).
+// the non-blocking test for bytes waiting on it, whatever kind of handle the input is (a pipe,
+// as a chess GUI starts an engine; a console, a person typing; a redirected file; a pipe of
+// another system under an emulator).
 //
 // The build compiles exactly one platform_*.cpp, the one for the target system; each defines
-// the routines of the platform block in quenox.h and nothing else. Owns the input-polling
-// state: whether the first-call set-up has run, whether the input is a pipe, and its handle.
+// the routines of the platform block in quenox.h and nothing else. Owns the input queue and
+// the reader thread that fills it.
+//
+// Windows has no one call that says, without waiting, whether a read of an arbitrary handle
+// would find bytes: PeekNamedPipe answers for a Windows pipe only (under wine it fails on a
+// pipe of the host system, and a search that took the failure for waiting input would wait in
+// the read for the next line), a console counts key and window events rather than lines, and
+// a file answers neither. So one reader thread does nothing but wait in ReadFile on the input,
+// whatever it is, and appends what it reads to a queue; the engine's thread takes its bytes
+// from the queue and asks the queue whether any wait, which never blocks. The engine itself
+// stays single-threaded: the reader touches nothing but the queue, under its lock.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -13,47 +23,79 @@
 
 #include "quenox.h"
 
-static HANDLE input_handle;   // standard input, fetched by the first poll
-static int input_set_up;      // 1 once the first poll has looked at the handle
-static int input_is_pipe;     // 1 for a pipe (or a file), 0 for a console
+constexpr int QUEUE_SIZE = 1 << 16;  // bytes; the reader waits while the queue is full
+
+static CRITICAL_SECTION queue_lock;        // guards everything below it
+static CONDITION_VARIABLE queue_filled;    // signalled when bytes arrive or the input ends
+static CONDITION_VARIABLE queue_drained;   // signalled when the engine has taken bytes
+static char queue[QUEUE_SIZE];             // ring buffer of bytes read, not yet taken
+static int queue_start, queue_count;       // first byte of the ring, bytes in it
+static int input_ended;                    // 1 once the reader met the end of input or an error
+static INIT_ONCE reader_started = INIT_ONCE_STATIC_INIT;
 
 // ReadFile rather than the C runtime's read: it hands over the bytes untranslated, so a
 // carriage return reaches the line reader as it does on POSIX systems, and no Ctrl-Z in a
 // pipe is taken for the end of input. A pipe whose writer has gone fails with
-// ERROR_BROKEN_PIPE, which is the end of input like a read of 0 bytes.
-int read_stdin(char *buf, int size) {
-    DWORD n = 0;
-    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buf, static_cast<DWORD>(size), &n, nullptr))
-        return 0;
-    return static_cast<int>(n);
-}
-
-// The console's mode can be read only from a console. Window-size and mouse events are
-// switched off there because they would count as waiting input with no line behind them,
-// and the queue is flushed of the key events of lines typed before the search began.
-static void set_up_input() {
-    input_set_up = 1;
-    input_handle = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode;
-    input_is_pipe = !GetConsoleMode(input_handle, &mode);
-    if (input_is_pipe) return;
-    SetConsoleMode(input_handle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-    FlushConsoleInputBuffer(input_handle);
-}
-
-// Pipe: waiting when PeekNamedPipe counts bytes, and also when the question fails (the writer
-// has gone, or the input is a file), so that the read that follows meets the end of input.
-// Console: waiting when two or more input events are pending, never for one: the key-up
-// event left behind by the Enter that ended the previous line is one event with no line.
-// NOTE: the console set-up runs at the first poll, inside the first search; keys typed
-// ahead of that search are lost with the flushed queue.
-int is_stdin_waiting() {
-    if (!input_set_up) set_up_input();
-    DWORD count = 0;
-    if (input_is_pipe) {
-        if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &count, nullptr)) return 1;
-        return count > 0 ? 1 : 0;
+// ERROR_BROKEN_PIPE, which is the end of input like a read of 0 bytes (a console gives 0
+// bytes for a line that starts with Ctrl-Z); any other failure ends the input too.
+static DWORD WINAPI read_input(LPVOID) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    static char chunk[4096];
+    for (;;) {
+        DWORD n = 0;
+        BOOL ok = in != nullptr && in != INVALID_HANDLE_VALUE &&
+                  ReadFile(in, chunk, sizeof chunk, &n, nullptr);
+        EnterCriticalSection(&queue_lock);
+        if (!ok || n == 0) {
+            input_ended = 1;
+            WakeConditionVariable(&queue_filled);
+            LeaveCriticalSection(&queue_lock);
+            return 0;
+        }
+        for (DWORD i = 0; i < n; i++) {
+            while (queue_count == QUEUE_SIZE)
+                SleepConditionVariableCS(&queue_drained, &queue_lock, INFINITE);
+            queue[(queue_start + queue_count) % QUEUE_SIZE] = chunk[i];
+            queue_count++;
+        }
+        WakeConditionVariable(&queue_filled);
+        LeaveCriticalSection(&queue_lock);
     }
-    if (!GetNumberOfConsoleInputEvents(input_handle, &count)) return 0;
-    return count >= 2 ? 1 : 0;
+}
+
+// Sets up the queue and starts the reader at the first call of either routine below, that
+// is at the first line the engine reads: from then on no typed-ahead line is lost. A reader
+// that cannot be started leaves the input ended, so the engine ends as at the end of input.
+static BOOL CALLBACK start_reader(PINIT_ONCE, PVOID, PVOID *) {
+    InitializeCriticalSection(&queue_lock);
+    InitializeConditionVariable(&queue_filled);
+    InitializeConditionVariable(&queue_drained);
+    HANDLE thread = CreateThread(nullptr, 0, read_input, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+    else input_ended = 1;
+    return TRUE;
+}
+
+int read_stdin(char *buf, int size) {
+    InitOnceExecuteOnce(&reader_started, start_reader, nullptr, nullptr);
+    EnterCriticalSection(&queue_lock);
+    while (queue_count == 0 && !input_ended)
+        SleepConditionVariableCS(&queue_filled, &queue_lock, INFINITE);
+    int n = queue_count < size ? queue_count : size;
+    for (int i = 0; i < n; i++) buf[i] = queue[(queue_start + i) % QUEUE_SIZE];
+    queue_start = (queue_start + n) % QUEUE_SIZE;
+    queue_count -= n;
+    WakeConditionVariable(&queue_drained);
+    LeaveCriticalSection(&queue_lock);
+    return n;
+}
+
+// Waiting when the queue holds bytes, and also once the input has ended, so that the read
+// that follows meets the end of input instead of the search polling a dead input for ever.
+int is_stdin_waiting() {
+    InitOnceExecuteOnce(&reader_started, start_reader, nullptr, nullptr);
+    EnterCriticalSection(&queue_lock);
+    int waiting = queue_count > 0 || input_ended;
+    LeaveCriticalSection(&queue_lock);
+    return waiting;
 }

@@ -376,6 +376,10 @@ int readline(char *s, int size, FILE *fp);       // characters stored; exits(1) 
 // next input instead, so that those paths can be fuzzed like any other.
 [[noreturn]] void end_process(int status);
 int is_input();                                  // non-zero when input waits (or input closed)
+// Non-zero while the searches must not read standard input at all (is_input answers 0): the
+// command-line benchmark sets it, so that its node counts do not depend on what its input
+// holds or whether it is closed.
+extern int input_ignored;
 int show_board();
 int show_lists();
 int show_pv(int score);
@@ -405,6 +409,12 @@ constexpr int SIGNATURE_POSITIONS = 10;          // the benchmark positions
 // The nodes of benchmark position k (0 .. 9) alone; calling it for k = 0, 1, ... 9 in a fresh
 // process is exactly signature_nodes.
 uint64_t signature_position_nodes(int k, int depth);
+constexpr int SIGNATURE_DEPTH = 10;              // plies: the benchmark's default depth
+// "quenox bench" on the command line: the signature at SIGNATURE_DEPTH with each position's
+// nodes and time, then "Nodes searched: N" and "Nodes/second: M" as the last two lines, the
+// form that match-running frameworks read. Reads no input. Call it in a fresh process, right
+// after init_quenox; returns the exit status, 0.
+int bench_command_line();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();

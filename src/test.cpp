@@ -111,3 +111,27 @@ uint64_t signature_nodes(int depth) {
     for (int k = 0; k < SIGNATURE_POSITIONS; k++) total += signature_position_nodes(k, depth);
     return total;
 }
+
+// The signature as the frameworks that run engine matches on many machines measure an engine:
+// they start "<engine> bench" and read the node total and the speed off the last two lines.
+// The input is not read at all (a framework may leave it closed, which would end a search
+// that polled it), so the run is the signature's whatever it is given.
+int bench_command_line() {
+    input_ignored = 1;
+    uint64_t total = 0;
+    unsigned total_ms = 0;
+    for (int k = 0; k < SIGNATURE_POSITIONS; k++) {
+        std::printf("position %d: %s\n", k + 1, test_fen[k]);
+        unsigned start = static_cast<unsigned>(gtime());
+        uint64_t n = signature_position_nodes(k, SIGNATURE_DEPTH);
+        unsigned ms = static_cast<unsigned>(gtime()) - start;
+        total += n;
+        total_ms += ms;
+        std::printf("nodes %" PRIu64 " time %u\n", n, ms);
+    }
+    std::printf("\nTime (ms): %u\n", total_ms);
+    std::printf("Nodes searched: %" PRIu64 "\n", total);
+    std::printf("Nodes/second: %" PRIu64 "\n", total * 1000 / (total_ms ? total_ms : 1));
+    input_ignored = 0;
+    return 0;
+}

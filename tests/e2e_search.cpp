@@ -2,10 +2,12 @@
 // End-to-end tests of searching, as a front end drives the engine: "go" with clocks and
 // depths, infinite and pondering searches with "stop" and "ponderhit", lines during a
 // search, the ways a search ends the process, mates, positions without a move, the "Hash"
-// option, "think", "bench", and a whole game against itself. Every move the engine names
+// option, "think", "bench" (and "quenox bench" on the command line), and a whole game against
+// itself. Every move the engine names
 // (best move, ponder move, principal variations) is checked for legality with the engine's
 // own generator and legality test, run in this process.
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 
 #include "engine_process.h"
 #include "legal_oracle.h"
+#include "search_helpers.h"
 
 using Lines = std::vector<std::string>;
 
@@ -374,6 +377,57 @@ TEST(Search, ConsoleThinkAndBench) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "Averages: ");
     EXPECT_EQ(lines[lines.size() - 2], "  depth: 3.00 ");
+}
+
+// "quenox bench" as match-running frameworks start it, with its input closed at once: the
+// signature at the default depth, the same total as this process computes, the last two
+// lines in the frameworks' form, and status 0.
+TEST(Search, BenchOnTheCommandLine) {
+    ChildOptions options;
+    options.argv = { QUENOX_BINARY, "bench" };
+    EngineProcess e(options);
+    e.set_exchange_timeout(600000);  // under the sanitizers: several times the release's 13 s
+    e.close_input();
+    ensure_engine();
+    fresh_search_state();
+    testing::internal::CaptureStdout();
+    uint64_t expected = signature_nodes(SIGNATURE_DEPTH);
+    testing::internal::GetCapturedStdout();
+    depth_bound = 0;
+
+    Lines out = e.read_until_prefix("Nodes/second: ", 120000);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "Nodes searched: " + std::to_string(expected));
+    EXPECT_TRUE(std::regex_match(out.back(), std::regex("Nodes/second: [0-9]+"))) << out.back();
+    uint64_t sum = 0;
+    int positions = 0;
+    static const std::regex row("nodes ([0-9]+) time [0-9]+");
+    for (const std::string &line : out) {
+        std::smatch match;
+        if (std::regex_match(line, match, row)) {
+            sum += std::stoull(match[1].str());
+            positions++;
+        }
+    }
+    EXPECT_EQ(positions, SIGNATURE_POSITIONS);
+    EXPECT_EQ(sum, expected);
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Any other command line starts the engine as if it had none: it answers its input and ends
+// with status 1 when the input ends.
+TEST(Search, OtherArgumentsAreIgnored) {
+    for (const Lines &args : { Lines{ "bench", "6" }, Lines{ "BENCH" }, Lines{ "--help" },
+                               Lines{ "" } }) {
+        SCOPED_TRACE(args[0] + " (" + std::to_string(args.size()) + " arguments)");
+        ChildOptions options;
+        options.argv = { QUENOX_BINARY };
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        EngineProcess e(options);
+        EXPECT_EQ(e.command("perft 1").size(), 2u);
+        e.close_input();
+        EXPECT_EQ(e.wait_exit(), 1);
+    }
 }
 
 TEST(Search, SelfPlayGame) {

@@ -86,6 +86,7 @@ void EngineProcess::send(const std::string &text, bool raw) {
 }
 
 void EngineProcess::close_input() {
+    exchange_deadline_ = now_ms() + exchange_ms_;
     if (to_child_ >= 0) close(to_child_);
     to_child_ = -1;
 }

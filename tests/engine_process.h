@@ -37,7 +37,7 @@ public:
 
     // Writes one line (a newline is added unless raw is set) and starts a new exchange.
     void send(const std::string &text, bool raw = false);
-    // Closes the engine's standard input.
+    // Closes the engine's standard input, which starts a new exchange like a send.
     void close_input();
     // The exchange deadline of the following exchanges (EXCHANGE_TIMEOUT_MS by default).
     void set_exchange_timeout(int ms) { exchange_ms_ = ms; }

@@ -22,7 +22,7 @@
 
 #include "quenox.h"
 
-constexpr int BENCH_DEPTH = 10;  // about 13 seconds in all in a release build
+constexpr int BENCH_DEPTH = SIGNATURE_DEPTH;  // about 13 seconds in all in a release build
 
 // Nodes per second from a count and a duration in microseconds; 0 for no time at all.
 static uint64_t per_second(uint64_t count, uint64_t micros) {

@@ -6,11 +6,10 @@
 // The engine's standard output and error are the relay's own; the relay ends with the
 // engine's exit status as soon as the engine has ended.
 //
-// Why: under wine, a program whose standard input is a pipe of the host system cannot ask
-// how many bytes wait in it (PeekNamedPipe fails with ERROR_NOT_SUPPORTED), so the engine's
-// polling takes the failure for a closed input and reads, which waits for the next line.
-// A pipe made by CreatePipe is a real Windows pipe under wine as on Windows, so through the
-// relay a test drives the polling the way a Windows GUI does.
+// Why: under wine, a program whose standard input is a pipe of the host system gets a handle
+// of another kind than a Windows GUI gives it (PeekNamedPipe, for one, fails on it with
+// ERROR_NOT_SUPPORTED). A pipe made by CreatePipe is a real Windows pipe under wine as on
+// Windows, so through the relay a test feeds the engine the way a Windows GUI does.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
