@@ -10,6 +10,9 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "quenox.h"
 
@@ -266,6 +269,7 @@ int valueOpen[2];
 int valueEnd[2];
 int16 pawn_file[2][10];
 int16 backward_pawn[2][10];
+uint64_t pawn_capture_set[2][2];
 
 static Knowledge *know;   // know_stack[ply] of the evaluation running
 static int king_threat[2];  // threat counts of the latest evaluation above ENDGAME_MATERIAL
@@ -275,39 +279,229 @@ int null_move_evaluation;
 // ENDGAME_MATERIAL and START_MATERIAL (quenox.h) set the blend of the two phases: at or below
 // the first only the endgame score counts and the opening-only terms are skipped.
 
-// ---- helpers --------------------------------------------------------------------------------
+// ---- attack sets ------------------------------------------------------------------------------
+//
+// The maps are written from square sets rather than square by square: each piece's attack set
+// comes from a table (reach_tab for the steps, the kindergarten lines below for the sliders),
+// the sets of one colour are summed into a three-bit counter per square held as three bit
+// planes (a bit-sliced adder, one plane per bit of the count), and the counter and the five
+// kind planes are turned into the map's bytes in one transposition. The bytes are those of
+// marking square by square, as long as no square has eight attackers of one colour: there the
+// count carries into the kind bits and the byte depends on the order of the marks, so those
+// squares are marked again one attack at a time (mark_crowded_squares).
+// NOTE: measured on the signature at depth 6 (callgrind, clang++ -O3 and link-time
+// optimisation): 1,168.4 million instructions marking square by square, 1,225.0 million with
+// each ray cut at its first piece by a bit scan (reach_tab's rays, a guard bit in the far
+// corner sparing the branch), 1,161.5 million with the kindergarten lines. A slider passes two
+// or three squares a ray here, so the marks were cheap to count; the time gained is larger,
+// since the ends of those walks were mispredicted branches.
 
-// One attack of a piece of kind bit `bit` on s: set the kind, then count it. NOTE: 8-bit
-// arithmetic on purpose; an eighth attacker of one colour carries into the pawn bit.
-static inline void mark(uint8 *map, int s, int bit) {
-    map[s] = static_cast<uint8>((map[s] | bit) + 1);
-}
+// Slider attacks by kindergarten bitboards: the occupancy of the line through the slider (its
+// six inner squares; the two end squares are attacked whatever stands on them) is gathered
+// into a 6-bit index by a shift or a multiplication, and a table of 8 x 64 entries gives the
+// squares reached on the first rank or the a-file, moved or masked onto the line. Each square
+// set reaches along each ray every empty square and then the first occupied one, whatever it
+// holds; a ray that runs to the edge ends there (the off-board square it would mark has no
+// byte that anything reads).
 
-// Marks a slider's rays from s along the first `dirs` steps of vec, in table order: every
-// empty square and then the first square that is not empty (own piece, enemy piece or the
-// edge). Returns the empty squares passed.
-// NOTE: map is a byte array, and a byte store may alias anything, so the compiler would
-// reload the step and the counters from memory after every mark; keeping them in locals
-// (and the list length a constant) lets them live in registers.
-static inline int mark_rays(uint8 *map, int s, const int *vec, int dirs, int bit) {
-    const uint8 *sq = board.square;
-    int n = 0;
-    for (int i = 0; i < dirs; i++) {
-        const int step = vec[i];
-        int t = s + step;
-        for (; sq[t] == EMPTY; t += step) {
-            mark(map, t, bit);
-            n++;
-        }
-        mark(map, t, bit);
+constexpr uint64_t FILE_A_SET = 0x0101010101010101ull;
+constexpr uint64_t FILE_B_SET = FILE_A_SET << 1;
+// Multiplying the a-file's squares by it puts ranks 2..7 into bits 58..63, rank 7 highest.
+constexpr uint64_t A_FILE_GATHER = 0x0004081020408000ull;
+
+// The squares reached along the first rank from file f over the occupancy `line` (bit f' of
+// it for file f', 8 bits), on the rank only.
+static constexpr uint64_t rank_reach_of(int f, int line) {
+    uint64_t reach = 0;
+    for (int g = f + 1; g < 8; g++) {
+        reach |= uint64_t{1} << g;
+        if (line & (1 << g)) break;
     }
-    return n;
+    for (int g = f - 1; g >= 0; g--) {
+        reach |= uint64_t{1} << g;
+        if (line & (1 << g)) break;
+    }
+    return reach;
 }
 
-// Marks the eight single steps of a knight or a king from s, in table order.
-static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
-    for (int i = 0; i < 8; i++) mark(map, s + vec[i], bit);
+struct SliderTables {
+    uint64_t rank_fill[8][64];    // [file][inner occupancy]: rank_reach_of in every rank's byte
+    uint64_t a_file[8][64];       // [rank][gathered occupancy]: the reach along the a-file
+    uint64_t diagonal[64];        // the a1-h8 diagonal through each square, the square left out
+    uint64_t anti_diagonal[64];   // the h1-a8 diagonal likewise
+};
+static constexpr SliderTables build_slider_tables() {
+    SliderTables t{};
+    for (int f = 0; f < 8; f++)
+        for (int inner = 0; inner < 64; inner++)
+            t.rank_fill[f][inner] = rank_reach_of(f, inner << 1) * FILE_A_SET;
+    for (int r = 0; r < 8; r++)
+        for (int inner = 0; inner < 64; inner++) {
+            uint64_t file = 0;
+            for (int k = 0; k < 6; k++)
+                if (inner & (1 << k)) file |= uint64_t{1} << (8 * (k + 1));
+            const int index = static_cast<int>((file * A_FILE_GATHER) >> 58);
+            const uint64_t along = rank_reach_of(r, inner << 1);  // ranks as if files
+            uint64_t reach = 0;
+            for (int k = 0; k < 8; k++)
+                if (along & (1 << k)) reach |= uint64_t{1} << (8 * k);
+            t.a_file[r][index] = reach;
+        }
+    for (int b = 0; b < 64; b++) {
+        const int r = b >> 3, f = b & 7;
+        for (int k = -7; k <= 7; k++) {
+            if (k == 0) continue;
+            if (r + k >= 0 && r + k < 8 && f + k >= 0 && f + k < 8)
+                t.diagonal[b] |= uint64_t{1} << (8 * (r + k) + f + k);
+            if (r + k >= 0 && r + k < 8 && f - k >= 0 && f - k < 8)
+                t.anti_diagonal[b] |= uint64_t{1} << (8 * (r + k) + f - k);
+        }
+    }
+    return t;
 }
+static constexpr SliderTables slider_tab = build_slider_tables();
+static_assert(slider_tab.a_file[0][0] == (FILE_A_SET & ~uint64_t{1}) &&
+                  slider_tab.rank_fill[0][0] == (0xFEull * FILE_A_SET) &&
+                  slider_tab.diagonal[0] == 0x8040201008040200ull,
+              "an empty line is reached to its ends");
+
+// The squares a slider on bit b reaches along one diagonal (its squares besides b in `line`).
+static inline uint64_t diagonal_reach(int b, uint64_t occupied, uint64_t line) {
+    const int inner = static_cast<int>(((line & occupied) * FILE_B_SET) >> 58);
+    return line & slider_tab.rank_fill[b & 7][inner];
+}
+
+// The attack sets of a bishop, a rook and a queen on bit b.
+static inline uint64_t bishop_reach(int b, uint64_t occupied) {
+    return diagonal_reach(b, occupied, slider_tab.diagonal[b]) |
+           diagonal_reach(b, occupied, slider_tab.anti_diagonal[b]);
+}
+static inline uint64_t rook_reach(int b, uint64_t occupied) {
+    const int rank = b & 56, file = b & 7;
+    const int row = static_cast<int>((occupied >> (rank + 1)) & 63);
+    const int column = static_cast<int>((((occupied >> file) & FILE_A_SET) * A_FILE_GATHER) >> 58);
+    return (slider_tab.rank_fill[file][row] & (uint64_t{0xFF} << rank)) |
+           (slider_tab.a_file[rank >> 3][column] << file);
+}
+static inline uint64_t queen_reach(int b, uint64_t occupied) {
+    return bishop_reach(b, occupied) | rook_reach(b, occupied);
+}
+
+// The number of squares in a set (a slider's mobility).
+// NOTE: without a population-count instruction (the portable x86-64 build) g++ calls a library
+// routine for std::popcount; the shifts and masks below are what clang writes for it inline.
+static inline int count_squares(uint64_t set) {
+#if defined(__POPCNT__) || defined(__wasm__)
+    return std::popcount(set);
+#else
+    set -= (set >> 1) & 0x5555555555555555ull;
+    set = (set & 0x3333333333333333ull) + ((set >> 2) & 0x3333333333333333ull);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((set * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// A colour's attacks as planes: count[b] holds bit b of each square's number of attackers
+// (0..7), crowded the squares an eighth attacker has reached, kind[k] the squares attacked by
+// a piece of the kind of attack-byte bit ATTACK_PAWN << k.
+struct AttackPlanes {
+    uint64_t count[3];
+    uint64_t crowded;
+    uint64_t kind[5];
+};
+constexpr int KIND_PAWN = 0, KIND_MINOR = 1, KIND_ROOK = 2, KIND_QUEEN = 3, KIND_KING = 4;
+static_assert((ATTACK_PAWN << KIND_KING) == ATTACK_KING, "the kind planes follow the byte's bits");
+
+// Counts one more attack on every square of `set` (a bit-sliced adder).
+static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
+    const uint64_t carry0 = a.count[0] & set;
+    a.count[0] ^= set;
+    const uint64_t carry1 = a.count[1] & carry0;
+    a.count[1] ^= carry0;
+    a.crowded |= a.count[2] & carry1;
+    a.count[2] ^= carry1;
+    a.kind[kind] |= set;
+}
+
+// Writes the 128 bytes of a map from its eight planes, bit b of each byte from plane[b]: the
+// on-board half of each rank from the planes, the off-board half 0. The planes are an 8 x 8
+// matrix of bytes (plane, rank): transposing it gives each rank's word of eight bytes, one per
+// plane, and the transposition of that word as an 8 x 8 matrix of bits (byte b holding bit f
+// of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
+// larger blocks in three rounds (Hacker's Delight 7-3).
+#if defined(__SSE2__)
+// The SSE2 form works on two ranks at a time: unpacking interleaves the planes' bytes, and the
+// bit swaps shift both 64-bit halves at once.
+static inline __m128i swap_bit_blocks(__m128i x, int shift, uint64_t mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, shift)),
+                                    _mm_set1_epi64x(static_cast<long long>(mask)));
+    return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, shift)));
+}
+static inline __m128i transpose_bits(__m128i x) {
+    x = swap_bit_blocks(x, 7, 0x00AA00AA00AA00AAull);
+    x = swap_bit_blocks(x, 14, 0x0000CCCC0000CCCCull);
+    return swap_bit_blocks(x, 28, 0x00000000F0F0F0F0ull);
+}
+static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
+    __m128i p[8];
+    for (int i = 0; i < 8; i++) p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&plane[i]));
+    // bytes of planes 0 and 1 side by side, rank by rank; then pairs of them; then quads
+    const __m128i p01 = _mm_unpacklo_epi8(p[0], p[1]), p23 = _mm_unpacklo_epi8(p[2], p[3]);
+    const __m128i p45 = _mm_unpacklo_epi8(p[4], p[5]), p67 = _mm_unpacklo_epi8(p[6], p[7]);
+    const __m128i lo03 = _mm_unpacklo_epi16(p01, p23), hi03 = _mm_unpackhi_epi16(p01, p23);
+    const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
+    const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
+                               _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 4; r++) {
+        const __m128i bytes = transpose_bits(ranks[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
+                         _mm_unpackhi_epi64(bytes, zero));
+    }
+}
+#else
+static inline uint64_t transpose_bits(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
+    uint64_t w[8];
+    for (int i = 0; i < 8; i++) w[i] = plane[i];
+    // byte transposition: swap bytes, then byte pairs, then halves between words
+    for (int i = 0; i < 8; i += 2) {
+        uint64_t t = ((w[i] >> 8) ^ w[i + 1]) & 0x00FF00FF00FF00FFull;
+        w[i + 1] ^= t;
+        w[i] ^= t << 8;
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int j = i; j < i + 2; j++) {
+            uint64_t t = ((w[j] >> 16) ^ w[j + 2]) & 0x0000FFFF0000FFFFull;
+            w[j + 2] ^= t;
+            w[j] ^= t << 16;
+        }
+    for (int j = 0; j < 4; j++) {
+        uint64_t t = ((w[j] >> 32) ^ w[j + 4]) & 0x00000000FFFFFFFFull;
+        w[j + 4] ^= t;
+        w[j] ^= t << 32;
+    }
+    // w[r] now holds, in byte b, rank r of plane b
+    for (int r = 0; r < 8; r++) {
+        const uint64_t bytes = transpose_bits(w[r]);
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint64_t halves[2] = { bytes, 0 };
+            std::memcpy(map + 16 * r, halves, sizeof halves);
+        } else {
+            for (int f = 0; f < 16; f++)
+                map[16 * r + f] = f < 8 ? static_cast<uint8>(bytes >> (8 * f)) : 0;
+        }
+    }
+}
+#endif
 
 // ---- the score cache --------------------------------------------------------------------------
 //
@@ -373,18 +567,13 @@ void mark_quiet_position() {
 
 // ---- public routines ------------------------------------------------------------------------
 
-// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps
-// and clears their board half (the margins are never read), clears the piece counts of
-// know_stack[ply] and the accumulators. pawns_eval writes the pawn-file summaries whole.
+// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps,
+// clears the piece counts of know_stack[ply] and the accumulators. The maps are not cleared
+// first: the piece pass writes their board half (0..127) whole, and pawns_eval writes the
+// pawn-file summaries whole.
 int init_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
     point_attack_maps();
-    // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
-    // unknown alignment into `rep stos`, whose start-up cost made this clearing several
-    // per cent of the search; the copy becomes eight plain 16-byte stores.
-    static constexpr uint8 cleared_half[128] = {};
-    std::memcpy(attack_tab[WHITE], cleared_half, sizeof cleared_half);
-    std::memcpy(attack_tab[BLACK], cleared_half, sizeof cleared_half);
     know = &know_stack[ply];
     for (int c = WHITE; c <= BLACK; c++)
         know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
@@ -517,19 +706,16 @@ void clear_pawn_table() {
     for (PawnEntry &e : pawn_table) e = PawnEntry{};
 }
 
-// Marks one colour's pawn attacks and returns its pawns as a bit set. The attack map is clear
-// before the pawns are marked and a square takes at most two pawn attacks of one colour, so
-// the marks do not depend on the order of the list.
+// One colour's pawns as a set, and the squares they attack (pawn_capture_set).
 template <int c>
 static uint64_t pawn_attacks() {
-    constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
-    uint8 *map = attack_tab[c];
     uint64_t set = 0;
-    for (int s : squares_of(make_code(c, PAWN))) {
-        set |= square_bit_tab[s];
-        mark(map, s + left, piece_attack[PAWN]);
-        mark(map, s + right, piece_attack[PAWN]);
-    }
+    for (int s : squares_of(make_code(c, PAWN))) set |= square_bit_tab[s];
+    // white pawns take toward rank 8 (s + 15, s + 17), black ones toward rank 1 (s - 17, s - 15);
+    // a pawn on the a-file has no capture on the left, one on the h-file none on the right
+    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+    pawn_capture_set[c][0] = c == WHITE ? (set & ~FILE_A) << 7 : (set & ~FILE_A) >> 9;
+    pawn_capture_set[c][1] = c == WHITE ? (set & ~FILE_H) << 9 : (set & ~FILE_H) >> 7;
     return set;
 }
 
@@ -668,13 +854,45 @@ int passed_pawn(int color, int s, int rank) {
     return v;
 }
 
+// The bytes of the squares of `crowded`, where eight or more pieces of colour c attack, marked
+// one attack at a time in the order of the passes (pawns, knights, bishops, rooks, queens, the
+// king). Within one kind the order does not matter: every mark sets the same bit.
+template <int c>
+static void mark_crowded_squares(uint8 *map, uint64_t crowded, uint64_t occupied) {
+    for (; crowded; crowded &= crowded - 1) {
+        const uint64_t bit = crowded & (0 - crowded);
+        uint8 byte = 0;
+        // one mark: set the kind, then count it. NOTE: 8-bit arithmetic on purpose; the
+        // eighth attacker carries into the pawn bit, and further ones on from there
+        auto mark_if = [&](uint64_t set, int kind) {
+            if (set & bit) byte = static_cast<uint8>((byte | kind) + 1);
+        };
+        mark_if(pawn_capture_set[c][0], piece_attack[PAWN]);
+        mark_if(pawn_capture_set[c][1], piece_attack[PAWN]);
+        for (int s : squares_of(make_code(c, KNIGHT))) mark_if(reach_tab.knight[s], piece_attack[KNIGHT]);
+        for (int s : squares_of(make_code(c, BISHOP)))
+            mark_if(bishop_reach(square_bit_index(s), occupied), piece_attack[BISHOP]);
+        for (int s : squares_of(make_code(c, ROOK)))
+            mark_if(rook_reach(square_bit_index(s), occupied), piece_attack[ROOK]);
+        for (int s : squares_of(make_code(c, QUEEN)))
+            mark_if(queen_reach(square_bit_index(s), occupied), piece_attack[QUEEN]);
+        mark_if(reach_tab.king[king_square(c)], piece_attack[KING]);
+        map[bit_square(std::countr_zero(crowded))] = byte;
+    }
+}
+
 // The piece pass of one colour (basic_eval below). Written once per colour so that the
-// colour's table halves and step lists are fixed at compile time; the counts and both
-// accumulators are kept in locals and stored once at the end.
+// colour's table halves are fixed at compile time; the counts and both accumulators are kept
+// in locals and stored once at the end, and the map is written once, from the attack planes.
 template <int c>
 static void piece_pass() {
     constexpr int x = c ^ 1;
-    uint8 *map = attack_tab[c];
+    const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
+    const uint64_t pawn_left = pawn_capture_set[c][0], pawn_right = pawn_capture_set[c][1];
+    AttackPlanes a{};
+    a.count[0] = pawn_left ^ pawn_right;  // a square takes at most one pawn attack of each side
+    a.count[1] = pawn_left & pawn_right;
+    a.kind[KIND_PAWN] = pawn_left | pawn_right;
     int v = 0;       // terms that count alike in both phases
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
@@ -682,13 +900,15 @@ static void piece_pass() {
     for (int s : squares_of(make_code(c, KNIGHT))) {
         v += KNIGHT_VALUE + knight_tab[c][s];
         knights++;
-        if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
-        mark_steps(map, s, knight_move_vec, piece_attack[KNIGHT]);
+        if (a.kind[KIND_PAWN] & square_bit_tab[s]) v += outposts[c][s];  // defended by a pawn
+        count_attacks(a, reach_tab.knight[s], KIND_MINOR);
     }
     for (int s : squares_of(make_code(c, BISHOP))) {
         v += BISHOP_VALUE + bishop_tab[c][s];
         bishops++;
-        v += bishop_mob[mark_rays(map, s, bishop_move_vec, 4, piece_attack[BISHOP])];
+        const uint64_t reach = bishop_reach(square_bit_index(s), occupied);
+        count_attacks(a, reach, KIND_MINOR);
+        v += bishop_mob[count_squares(reach & ~occupied)];
     }
     for (int s : squares_of(make_code(c, ROOK))) {
         v += ROOK_VALUE + rook_tab[c][s];
@@ -698,15 +918,22 @@ static void piece_pass() {
                                                              : ROOK_SEVENTH_END;
         int f = (s & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
-        v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];
+        const uint64_t reach = rook_reach(square_bit_index(s), occupied);
+        count_attacks(a, reach, KIND_ROOK);
+        v += rook_mob[count_squares(reach & ~occupied)];
     }
     for (int s : squares_of(make_code(c, QUEEN))) {
         v += QUEEN_VALUE + queen_tab[c][s];
         queens++;
-        mark_rays(map, s, queen_move_vec, 8, piece_attack[QUEEN]);
+        count_attacks(a, queen_reach(square_bit_index(s), occupied), KIND_QUEEN);
     }
     int k = king_square(c);
-    mark_steps(map, k, king_move_vec, piece_attack[KING]);
+    count_attacks(a, reach_tab.king[k], KIND_KING);
+
+    const uint64_t planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
+                                 a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
+    write_attack_map(attack_tab[c], planes);
+    if (a.crowded) mark_crowded_squares<c>(attack_tab[c], a.crowded, occupied);
 
     if (bishops > 1) v += BISHOP_PAIR_PER_GAP * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
     valueOpen[c] += KING_VALUE + king_tab[c][k] + v;

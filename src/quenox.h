@@ -78,8 +78,11 @@ inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
 static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
                   square_bit_tab[I1] == 0,
               "a1 is bit 0, h8 bit 63, off-board squares have none");
-// The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
+// The square of bit b of a set, 8 * rank + file -> 16 * rank + file, and back.
 constexpr int bit_square(int b) { return b + (b & ~7); }
+constexpr int square_bit_index(int s) { return (s + (s & 7)) >> 1; }
+static_assert(square_bit_index(H8) == 63 && bit_square(square_bit_index(C6)) == C6,
+              "the two numberings convert both ways");
 
 // ---- piece lists -----------------------------------------------------------------
 // Index kinds of plist[]: 0..127 the node of the piece on that square; LIST_END ends a walk
@@ -523,6 +526,9 @@ extern int valueOpen[2];                         // opening score of each colour
 extern int valueEnd[2];                          // endgame score of each colour
 extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
 extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
+// The squares each colour's pawns attack, [colour][0] toward the a-file, [colour][1] toward the
+// h-file, as sets (square_bit_tab): written by pawns_eval, read by the piece pass.
+extern uint64_t pawn_capture_set[2][2];
 extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
