@@ -953,6 +953,18 @@ void basic_eval() {
     piece_pass<BLACK>();
 }
 
+// The attack bytes of the three squares s, s + 1 and s + 2 of a map in the low three bytes of
+// a word, the first lowest. Cells off the board read 0 (quenox.h, beside allattack_tab).
+static inline uint64_t three_bytes(const uint8 *map, int s) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t w;
+        std::memcpy(&w, map + s, sizeof w);
+        return w & 0xFFFFFF;
+    } else {
+        return map[s] | map[s + 1] << 8 | map[s + 2] << 16;
+    }
+}
+
 // Shelter and threat count of one colour's king (kings_eval below), with the direction of
 // "up" and the table halves fixed per colour.
 template <int c>
@@ -968,23 +980,26 @@ static int king_safety(const uint8 *enemy_map) {
                     shield[sq[k + 2 * up]] / SHIELD_FAR_DIVISOR +
                     shield[sq[k + 2 * up + 1]] / SHIELD_FAR_DIVISOR;
 
-    // threat: enemy attacks on the king's neighbours, the kinds bearing on its zone
-    int t = king_exposed[c][k];
-    int pattern = 0;
-    for (int i = 0; i < 8; i++) {
-        int s = k + king_move_vec[i];
-        if (!on_board(s)) continue;
-        int a = enemy_map[s];
-        if (a) {
-            t += (a & ATTACK_COUNT_MASK) + 1;
-            pattern |= a;
-        }
-    }
+    // threat: the enemy's bytes on the king's eight neighbours, one per byte of a word (the
+    // row below, the two beside, the row above), each attacked one costing its attackers + 1;
+    // every kind bearing on them or on the three squares two ranks ahead joins the pattern.
+    // Off the board a byte is 0 and adds nothing.
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, HIGH = 0x8080808080808080ull;
+    constexpr uint64_t BYTES = 0x0101010101010101ull;
+    const uint64_t beside = three_bytes(enemy_map, k - 1);
+    const uint64_t ring = three_bytes(enemy_map, k - 17) | (beside & 0xFF) << 24 |
+                          (beside >> 16) << 32 | three_bytes(enemy_map, k + 15) << 40;
+    const uint64_t attacked = (((ring & LOW7) + LOW7) | ring) & HIGH;  // 0x80 where not 0
+    const uint64_t cost = (ring & (ATTACK_COUNT_MASK * BYTES)) + (attacked >> 7);
+    int t = king_exposed[c][k] + static_cast<int>((cost * BYTES) >> 56);  // at most 8 * 8
+    uint64_t kinds = ring | three_bytes(enemy_map, k + 2 * up - 1);
+    kinds |= kinds >> 32;
+    kinds |= kinds >> 16;
+    kinds |= kinds >> 8;
+    const int pattern = static_cast<int>(kinds & 0xFF);
     // pawnless files beside and under the king (beyond the edge counts as pawnless)
     t += king_pawnshield_threat[pawn_file[c][f]] + king_pawnshield_threat[pawn_file[c][f + 1]] +
          king_pawnshield_threat[pawn_file[c][f + 2]];
-    for (int d = 2 * up - 1; d <= 2 * up + 1; d++)
-        if (on_board(k + d)) pattern |= enemy_map[k + d];
     return t + attack_pattern[pattern >> ATTACK_KIND_SHIFT];
 }
 

@@ -210,7 +210,8 @@ struct MarkedMaps {
 };
 
 // Evaluates at every node of a walk and compares both maps with the marked ones: equal on
-// every board square, 0 on every cell off the board (margins included).
+// every board square, 0 on every cell off the board (margins included), which the king
+// safety term relies on when it reads a run of bytes across the edge.
 struct CompareMaps {
     int positions = 0;
     bool node(int) {
