@@ -365,40 +365,50 @@ static_assert(slider_tab.a_file[0][0] == (FILE_A_SET & ~uint64_t{1}) &&
                   slider_tab.diagonal[0] == 0x8040201008040200ull,
               "an empty line is reached to its ends");
 
-// The squares a slider on bit b reaches along one diagonal (its squares besides b in `line`).
-static inline uint64_t diagonal_reach(int b, uint64_t occupied, uint64_t line) {
+// Squares counted a line at a time, for the mobility: a set within one byte (a rank, or a
+// diagonal folded onto one byte) by a table, a set with at most one square in each byte (a
+// file, shifted onto the a-file) by summing its bytes in one multiplication.
+// NOTE: the portable x86-64 build has no population-count instruction; counting a slider's
+// whole set with shifts and masks took 18 instructions, these 4 to 6 a line (callgrind,
+// signature at depth 6: 1,116.8 -> 1,108.9 million).
+static constexpr std::array<uint8, 256> byte_count_tab = [] {
+    std::array<uint8, 256> t{};
+    for (int i = 0; i < 256; i++) t[i] = static_cast<uint8>(std::popcount(static_cast<unsigned>(i)));
+    return t;
+}();
+static inline int count_in_byte(uint64_t set) { return byte_count_tab[set & 0xFF]; }
+static inline int count_on_a_file(uint64_t set) { return static_cast<int>((set * FILE_A_SET) >> 56); }
+// A diagonal holds one square of each file: the sum of its bytes is their union.
+static inline int count_on_diagonal(uint64_t set) { return count_in_byte((set * FILE_A_SET) >> 56); }
+
+// The squares a slider on bit b reaches along one diagonal (its squares besides b in `line`),
+// with the empty ones among them added to mobility.
+static inline uint64_t diagonal_reach(int b, uint64_t occupied, uint64_t line, int &mobility) {
     const int inner = static_cast<int>(((line & occupied) * FILE_B_SET) >> 58);
-    return line & slider_tab.rank_fill[b & 7][inner];
+    const uint64_t reach = line & slider_tab.rank_fill[b & 7][inner];
+    mobility += count_on_diagonal(reach & ~occupied);
+    return reach;
 }
 
-// The attack sets of a bishop, a rook and a queen on bit b.
-static inline uint64_t bishop_reach(int b, uint64_t occupied) {
-    return diagonal_reach(b, occupied, slider_tab.diagonal[b]) |
-           diagonal_reach(b, occupied, slider_tab.anti_diagonal[b]);
+// The attack sets of a bishop, a rook and a queen on bit b, the bishop's and the rook's with
+// the empty squares they reach (their mobility) added to `mobility`.
+static inline uint64_t bishop_reach(int b, uint64_t occupied, int &mobility) {
+    return diagonal_reach(b, occupied, slider_tab.diagonal[b], mobility) |
+           diagonal_reach(b, occupied, slider_tab.anti_diagonal[b], mobility);
 }
-static inline uint64_t rook_reach(int b, uint64_t occupied) {
+static inline uint64_t rook_reach(int b, uint64_t occupied, int &mobility) {
     const int rank = b & 56, file = b & 7;
     const int row = static_cast<int>((occupied >> (rank + 1)) & 63);
     const int column = static_cast<int>((((occupied >> file) & FILE_A_SET) * A_FILE_GATHER) >> 58);
-    return (slider_tab.rank_fill[file][row] & (uint64_t{0xFF} << rank)) |
-           (slider_tab.a_file[rank >> 3][column] << file);
+    const uint64_t along_rank = slider_tab.rank_fill[file][row] & (uint64_t{0xFF} << rank);
+    const uint64_t along_file = slider_tab.a_file[rank >> 3][column];  // still on the a-file
+    mobility += count_in_byte((along_rank & ~occupied) >> rank) +
+                count_on_a_file(along_file & ~(occupied >> file));
+    return along_rank | along_file << file;
 }
 static inline uint64_t queen_reach(int b, uint64_t occupied) {
-    return bishop_reach(b, occupied) | rook_reach(b, occupied);
-}
-
-// The number of squares in a set (a slider's mobility).
-// NOTE: without a population-count instruction (the portable x86-64 build) g++ calls a library
-// routine for std::popcount; the shifts and masks below are what clang writes for it inline.
-static inline int count_squares(uint64_t set) {
-#if defined(__POPCNT__) || defined(__wasm__)
-    return std::popcount(set);
-#else
-    set -= (set >> 1) & 0x5555555555555555ull;
-    set = (set & 0x3333333333333333ull) + ((set >> 2) & 0x3333333333333333ull);
-    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((set * 0x0101010101010101ull) >> 56);
-#endif
+    int unused = 0;
+    return bishop_reach(b, occupied, unused) | rook_reach(b, occupied, unused);
 }
 
 // A colour's attacks as planes: count[b] holds bit b of each square's number of attackers
@@ -709,13 +719,9 @@ void clear_pawn_table() {
 // One colour's pawns as a set, and the squares they attack (pawn_capture_set).
 template <int c>
 static uint64_t pawn_attacks() {
-    uint64_t set = 0;
-    for (int s : squares_of(make_code(c, PAWN))) set |= square_bit_tab[s];
-    // white pawns take toward rank 8 (s + 15, s + 17), black ones toward rank 1 (s - 17, s - 15);
-    // a pawn on the a-file has no capture on the left, one on the h-file none on the right
-    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
-    pawn_capture_set[c][0] = c == WHITE ? (set & ~FILE_A) << 7 : (set & ~FILE_A) >> 9;
-    pawn_capture_set[c][1] = c == WHITE ? (set & ~FILE_H) << 9 : (set & ~FILE_H) >> 7;
+    const uint64_t set = board.piece_set[make_code(c, PAWN)];
+    pawn_capture_set[c][0] = pawn_reach_left(c, set);
+    pawn_capture_set[c][1] = pawn_reach_right(c, set);
     return set;
 }
 
@@ -870,10 +876,11 @@ static void mark_crowded_squares(uint8 *map, uint64_t crowded, uint64_t occupied
         mark_if(pawn_capture_set[c][0], piece_attack[PAWN]);
         mark_if(pawn_capture_set[c][1], piece_attack[PAWN]);
         for (int s : squares_of(make_code(c, KNIGHT))) mark_if(reach_tab.knight[s], piece_attack[KNIGHT]);
+        int unused = 0;
         for (int s : squares_of(make_code(c, BISHOP)))
-            mark_if(bishop_reach(square_bit_index(s), occupied), piece_attack[BISHOP]);
+            mark_if(bishop_reach(square_bit_index(s), occupied, unused), piece_attack[BISHOP]);
         for (int s : squares_of(make_code(c, ROOK)))
-            mark_if(rook_reach(square_bit_index(s), occupied), piece_attack[ROOK]);
+            mark_if(rook_reach(square_bit_index(s), occupied, unused), piece_attack[ROOK]);
         for (int s : squares_of(make_code(c, QUEEN)))
             mark_if(queen_reach(square_bit_index(s), occupied), piece_attack[QUEEN]);
         mark_if(reach_tab.king[king_square(c)], piece_attack[KING]);
@@ -906,9 +913,9 @@ static void piece_pass() {
     for (int s : squares_of(make_code(c, BISHOP))) {
         v += BISHOP_VALUE + bishop_tab[c][s];
         bishops++;
-        const uint64_t reach = bishop_reach(square_bit_index(s), occupied);
-        count_attacks(a, reach, KIND_MINOR);
-        v += bishop_mob[count_squares(reach & ~occupied)];
+        int mobility = 0;
+        count_attacks(a, bishop_reach(square_bit_index(s), occupied, mobility), KIND_MINOR);
+        v += bishop_mob[mobility];
     }
     for (int s : squares_of(make_code(c, ROOK))) {
         v += ROOK_VALUE + rook_tab[c][s];
@@ -918,9 +925,9 @@ static void piece_pass() {
                                                              : ROOK_SEVENTH_END;
         int f = (s & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
-        const uint64_t reach = rook_reach(square_bit_index(s), occupied);
-        count_attacks(a, reach, KIND_ROOK);
-        v += rook_mob[count_squares(reach & ~occupied)];
+        int mobility = 0;
+        count_attacks(a, rook_reach(square_bit_index(s), occupied, mobility), KIND_ROOK);
+        v += rook_mob[mobility];
     }
     for (int s : squares_of(make_code(c, QUEEN))) {
         v += QUEEN_VALUE + queen_tab[c][s];

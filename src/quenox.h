@@ -78,6 +78,25 @@ inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
 static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
                   square_bit_tab[I1] == 0,
               "a1 is bit 0, h8 bit 63, off-board squares have none");
+// The squares the pawns of `pawns` (a set of one colour's) attack toward the a-file and toward
+// the h-file: White's up the board (s + 15, s + 17), Black's down (s - 17, s - 15). A pawn on
+// the a-file has no capture to its left, one on the h-file none to its right.
+constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ull, FILE_H_SQUARES = FILE_A_SQUARES << 7;
+constexpr uint64_t pawn_reach_left(int colour, uint64_t pawns) {
+    return colour == WHITE ? (pawns & ~FILE_A_SQUARES) << 7 : (pawns & ~FILE_A_SQUARES) >> 9;
+}
+constexpr uint64_t pawn_reach_right(int colour, uint64_t pawns) {
+    return colour == WHITE ? (pawns & ~FILE_H_SQUARES) << 9 : (pawns & ~FILE_H_SQUARES) >> 7;
+}
+// The squares of the rank from which a colour's pawns promote: White's seventh, Black's second.
+constexpr uint64_t promotion_rank_squares(int colour) {
+    return colour == WHITE ? uint64_t{0xFF} << 48 : uint64_t{0xFF} << 8;
+}
+static_assert(pawn_reach_left(WHITE, square_bit_tab[A2] | square_bit_tab[B2]) == square_bit_tab[A3] &&
+                  pawn_reach_right(BLACK, square_bit_tab[H7]) == 0 &&
+                  pawn_reach_right(BLACK, square_bit_tab[A7]) == square_bit_tab[B6],
+              "pawn captures stay on the board");
+
 // The square of bit b of a set, 8 * rank + file -> 16 * rank + file, and back.
 constexpr int bit_square(int b) { return b + (b & ~7); }
 constexpr int square_bit_index(int s) { return (s + (s & 7)) >> 1; }
@@ -211,6 +230,7 @@ struct Board {
     int gameply;               // plies since set-up; index of the newest move_hist entry
     HashKey hash;              // Zobrist key
     uint64_t occupied[2];      // squares of each colour's pieces as sets (square_bit_tab)
+    uint64_t piece_set[16];    // squares of the pieces of each code, likewise
 };
 
 struct Move {
@@ -433,29 +453,32 @@ int repetition();                                // 1 when the key occurred in t
 
 // move.cpp -- piece-list edits, make and unmake, the consistency check
 // The three list edits are defined here, inline, because make and unmake run them at every
-// node of the search. They also keep board.occupied: a piece is on its colour's set exactly
-// while it is on a list.
+// node of the search. They also keep board.occupied and board.piece_set: a piece is on its
+// colour's set and its code's exactly while it is on a list, so an edit names the code.
 inline void plist_insert(int code, int s) {      // put a piece at the front of its list
     PieceList *pl = board.plist;
     board.occupied[code >> 3] |= square_bit_tab[s];
+    board.piece_set[code] |= square_bit_tab[s];
     int h = LIST_HEAD | code;
     pl[s].n = pl[h].n;
     pl[s].p = (uint8_t)h;
     pl[pl[s].n].p = (uint8_t)s;
     pl[h].n = (uint8_t)s;
 }
-inline void plist_remove(int s) {                // unlink the piece on s
+inline void plist_remove(int s, int code) {      // unlink the piece of `code` on s
     PieceList *pl = board.plist;
-    board.occupied[WHITE] &= ~square_bit_tab[s];  // it is on one of the two sets
-    board.occupied[BLACK] &= ~square_bit_tab[s];
+    board.occupied[code >> 3] &= ~square_bit_tab[s];
+    board.piece_set[code] &= ~square_bit_tab[s];
     pl[pl[s].p].n = pl[s].n;
     pl[pl[s].n].p = pl[s].p;
     pl[s] = PieceList{0, 0};
 }
-// The piece of `colour` on from moves to to and keeps its place in its list.
-inline void plist_relocate(int from, int to, int colour) {
+// The piece of `code` on from moves to to and keeps its place in its list.
+inline void plist_relocate(int from, int to, int code) {
     PieceList *pl = board.plist;
-    board.occupied[colour] ^= square_bit_tab[from] | square_bit_tab[to];
+    const uint64_t both = square_bit_tab[from] | square_bit_tab[to];
+    board.occupied[code >> 3] ^= both;
+    board.piece_set[code] ^= both;
     pl[to] = pl[from];
     pl[pl[to].p].n = (uint8_t)to;
     pl[pl[to].n].p = (uint8_t)to;
