@@ -263,6 +263,22 @@ constexpr int DEVELOPMENT_STEP = 2;           // development_penalty index per u
 constexpr int SHIELD_FAR_DIVISOR = 2;         // shelter two ranks ahead counts half
 static_assert(PAWN_OPEN_VALUE < PAWN_VALUE, "the opening pawn value is the smaller");
 
+// The shelter of a square two ranks ahead of the king: king_shield_value over
+// SHIELD_FAR_DIVISOR, truncated, taken from a table since the division by a signed divisor
+// costs three instructions where the values, all positive, need none (callgrind, signature
+// at depth 6: 1,073.7 -> 1,064.5 million instructions).
+static constexpr std::array<std::array<int, OFFBOARD + 1>, 2> build_king_shield_far() {
+    std::array<std::array<int, OFFBOARD + 1>, 2> t{};
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int content = 0; content <= OFFBOARD; content++)
+            t[c][content] = king_shield_value[c][content] / SHIELD_FAR_DIVISOR;
+    return t;
+}
+static constexpr std::array<std::array<int, OFFBOARD + 1>, 2> king_shield_far = build_king_shield_far();
+static_assert(king_shield_far[WHITE][make_code(WHITE, PAWN)] == 9 &&
+                  king_shield_far[BLACK][make_code(BLACK, KNIGHT)] == 1,
+              "two ranks ahead a pawn shelters 9, a knight 1");
+
 // ---- evaluation state -----------------------------------------------------------------------
 
 int valueOpen[2];
@@ -863,8 +879,12 @@ int passed_pawn(int color, int s, int rank) {
 // The bytes of the squares of `crowded`, where eight or more pieces of colour c attack, marked
 // one attack at a time in the order of the passes (pawns, knights, bishops, rooks, queens, the
 // king). Within one kind the order does not matter: every mark sets the same bit.
+// NOTE: kept out of line: a position text can crowd a square so, a game hardly ever, and
+// inlined into the piece pass its set-up was paid at every evaluation (callgrind, signature
+// at depth 6: 1,064.5 million instructions inlined, 1,049.9 out of line).
 template <int c>
-static void mark_crowded_squares(uint8 *map, uint64_t crowded, uint64_t occupied) {
+[[gnu::noinline, gnu::cold]] static void mark_crowded_squares(uint8 *map, uint64_t crowded,
+                                                             uint64_t occupied) {
     for (; crowded; crowded &= crowded - 1) {
         const uint64_t bit = crowded & (0 - crowded);
         uint8 byte = 0;
@@ -904,20 +924,24 @@ static void piece_pass() {
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    for (int s : squares_of(make_code(c, KNIGHT))) {
+    // the pieces of each kind in the order of their sets: every term is a sum
+    for (uint64_t set = board.piece_set[make_code(c, KNIGHT)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set), s = bit_square(b);
         v += KNIGHT_VALUE + knight_tab[c][s];
         knights++;
-        if (a.kind[KIND_PAWN] & square_bit_tab[s]) v += outposts[c][s];  // defended by a pawn
+        if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts[c][s];  // defended by a pawn
         count_attacks(a, reach_tab.knight[s], KIND_MINOR);
     }
-    for (int s : squares_of(make_code(c, BISHOP))) {
+    for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set), s = bit_square(b);
         v += BISHOP_VALUE + bishop_tab[c][s];
         bishops++;
         int mobility = 0;
-        count_attacks(a, bishop_reach(square_bit_index(s), occupied, mobility), KIND_MINOR);
+        count_attacks(a, bishop_reach(b, occupied, mobility), KIND_MINOR);
         v += bishop_mob[mobility];
     }
-    for (int s : squares_of(make_code(c, ROOK))) {
+    for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set), s = bit_square(b);
         v += ROOK_VALUE + rook_tab[c][s];
         rooks++;
         if (pawn_rank[c][s] == SEVENTH_RANK)  // endgame only; more with the king cut off
@@ -926,13 +950,14 @@ static void piece_pass() {
         int f = (s & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         int mobility = 0;
-        count_attacks(a, rook_reach(square_bit_index(s), occupied, mobility), KIND_ROOK);
+        count_attacks(a, rook_reach(b, occupied, mobility), KIND_ROOK);
         v += rook_mob[mobility];
     }
-    for (int s : squares_of(make_code(c, QUEEN))) {
+    for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set), s = bit_square(b);
         v += QUEEN_VALUE + queen_tab[c][s];
         queens++;
-        count_attacks(a, queen_reach(square_bit_index(s), occupied), KIND_QUEEN);
+        count_attacks(a, queen_reach(b, occupied), KIND_QUEEN);
     }
     int k = king_square(c);
     count_attacks(a, reach_tab.king[k], KIND_KING);
@@ -979,13 +1004,12 @@ static int king_safety(const uint8 *enemy_map) {
     constexpr int up = c == WHITE ? 16 : -16;
     const uint8 *sq = board.square;
     const auto &shield = king_shield_value[c];
+    const auto &far = king_shield_far[c];
     int k = king_square(c), f = k & 7;
 
     // shelter: own pawns and minor pieces on the three squares in front, half two ranks ahead
     valueOpen[c] += shield[sq[k + up - 1]] + shield[sq[k + up]] + shield[sq[k + up + 1]] +
-                    shield[sq[k + 2 * up - 1]] / SHIELD_FAR_DIVISOR +
-                    shield[sq[k + 2 * up]] / SHIELD_FAR_DIVISOR +
-                    shield[sq[k + 2 * up + 1]] / SHIELD_FAR_DIVISOR;
+                    far[sq[k + 2 * up - 1]] + far[sq[k + 2 * up]] + far[sq[k + 2 * up + 1]];
 
     // threat: the enemy's bytes on the king's eight neighbours, one per byte of a word (the
     // row below, the two beside, the row above), each attacked one costing its attackers + 1;
