@@ -790,13 +790,16 @@ static void pawn_structure(PawnEntry *e) {
     e->passed[c] = passed_set;
 }
 
+template <int color>
+static int passed_pawn_value(int s, int rank);
+
 // Adds one colour's pawn terms from its entry, valuing the passed pawns on the board.
 template <int c>
 static void pawn_values(const PawnEntry *e) {
     int open = e->open[c], end = e->end[c];
     for (uint64_t set = e->passed[c]; set; set &= set - 1) {
         int s = bit_square(std::countr_zero(set));
-        int v = passed_pawn(c, s, s >> 4);
+        int v = passed_pawn_value<c>(s, s >> 4);
         end += v;
         open += v / 2;
     }
@@ -853,27 +856,38 @@ void pawns_eval() {
 // Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by
 // rank, halved when blocked, raised by pawns beside or diagonally behind it and by a rook of
 // its colour behind it, and below ENDGAME_MATERIAL corrected by the two kings' distances.
-int passed_pawn(int color, int s, int rank) {
+// Written once per colour, as the pawn pass calls it, so that "ahead" is a constant.
+template <int color>
+static int passed_pawn_value(int s, int rank) {
     const uint8 *sq = board.square;
-    const int ahead = color == WHITE ? 16 : -16;
-    const int own_pawn = make_code(color, PAWN);
-    int adv = pawn_advance[color][rank];
+    constexpr int ahead = color == WHITE ? 16 : -16;
+    constexpr int own_pawn = make_code(color, PAWN);
+    const int adv = pawn_advance[color][rank];
     int v = adv;
     if (sq[s + ahead] != EMPTY) v = adv / 2;  // blocked by anything
     // support: diagonally behind and beside
-    const int support[4] = { -ahead - 1, -ahead + 1, 1, -1 };
+    constexpr int support[4] = { -ahead - 1, -ahead + 1, 1, -1 };
     for (int d : support)
         if (sq[s + d] == own_pawn) v += 2 * adv;
-    // rook behind (the guard cells stop the walk at the edge)
-    int t = s - ahead;
-    while (sq[t] == EMPTY) t -= ahead;
-    if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? PASSED_ROOK_BEHIND : -PASSED_ROOK_BEHIND;
+    // rook behind: the nearest piece behind it on the file, if any
+    constexpr int behind = color == WHITE ? 3 : 2;  // -16 and +16 in queen_move_vec
+    static_assert(queen_move_vec[behind] == -ahead, "the direction behind the pawn");
+    const uint64_t pieces_behind =
+        reach_tab.ray[s][behind] & (board.occupied[WHITE] | board.occupied[BLACK]);
+    if (pieces_behind) {
+        const int t = bit_square(nearest_on_ray(behind, pieces_behind));
+        if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? PASSED_ROOK_BEHIND : -PASSED_ROOK_BEHIND;
+    }
     if (know->material >= ENDGAME_MATERIAL) return v;
     // endgame: the own king should escort it, the enemy king is too late the further it is
     int own_king = king_square(color), enemy_king = king_square(color ^ 1);
     v -= distance[s > own_king ? s - own_king : own_king - s] * adv / PASSED_KING_DIVISOR;
     v += distance[s > enemy_king ? s - enemy_king : enemy_king - s] * adv / PASSED_KING_DIVISOR;
     return v;
+}
+
+int passed_pawn(int color, int s, int rank) {
+    return color == WHITE ? passed_pawn_value<WHITE>(s, rank) : passed_pawn_value<BLACK>(s, rank);
 }
 
 // The bytes of the squares of `crowded`, where eight or more pieces of colour c attack, marked
