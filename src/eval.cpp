@@ -540,7 +540,7 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
 // SSE2 as its pass ends, 1,000.4 million with both through AVX2 (1,043.6 million where the
 // check says no). The portable build may not assume AVX2, hence the check.
 #if defined(__x86_64__) && defined(__GNUC__)
-static const bool cpu_has_avx2 = [] {
+int attack_maps_avx2 = [] {
     __builtin_cpu_init();  // the processor model is read before any constructor of the runtime's
     return __builtin_cpu_supports("avx2") != 0;
 }();
@@ -579,7 +579,7 @@ static const bool cpu_has_avx2 = [] {
     }
 }
 #else
-constexpr bool cpu_has_avx2 = false;
+int attack_maps_avx2 = 0;
 static void write_attack_maps_avx2(uint8 *, uint8 *, const uint64_t (&)[2][8]) {}
 #endif
 
@@ -980,7 +980,7 @@ template <int c>
 // colour's table halves are fixed at compile time; the counts and both accumulators are kept
 // in locals and stored once at the end; the attack planes go to `planes` (bit b of each attack
 // byte in planes[b]) and the squares eight or more of the colour's pieces attack to crowded,
-// for basic_eval to write both maps at once (cpu_has_avx2); without AVX2 the pass writes its
+// for basic_eval to write both maps at once (attack_maps_avx2); without AVX2 the pass writes its
 // colour's map itself and leaves them unset.
 template <int c>
 static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
@@ -1035,7 +1035,7 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
 
     const uint64_t map_planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
                                      a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
-    if (cpu_has_avx2) {
+    if (attack_maps_avx2) {
         for (int i = 0; i < 8; i++) planes[i] = map_planes[i];
         crowded = a.crowded;
     } else {
@@ -1057,10 +1057,10 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
 // rank, the bishop pair; counts the pieces and marks their attacks. Needs pawns_eval (the
 // outposts read the pawn bits, the rook files pawn_file, the bishop pair the pawn counts).
 void basic_eval() {
-    uint64_t planes[2][8], crowded[2];
+    uint64_t planes[2][8], crowded[2] = {};
     piece_pass<WHITE>(planes[WHITE], crowded[WHITE]);
     piece_pass<BLACK>(planes[BLACK], crowded[BLACK]);
-    if (!cpu_has_avx2) return;
+    if (!attack_maps_avx2) return;
     write_attack_maps_avx2(attack_tab[WHITE], attack_tab[BLACK], planes);
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
     if (crowded[WHITE]) mark_crowded_squares<WHITE>(attack_tab[WHITE], crowded[WHITE], occupied);

@@ -555,6 +555,9 @@ extern int16 backward_pawn[2][10];               // rank of the rearmost pawn pe
 // h-file, as sets (square_bit_tab): written by pawns_eval, read by the piece pass.
 extern uint64_t pawn_capture_set[2][2];
 extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
+// 1 when the evaluation writes both attack maps at once with AVX2: set at start-up when the
+// processor has it (x86-64 builds), else 0. A test clears it to check the other writer too.
+extern int attack_maps_avx2;
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
 typedef std::array<std::array<int, 128>, 2> SquareTable;

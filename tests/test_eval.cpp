@@ -272,20 +272,29 @@ TEST(EvalAttackMaps, SameAsMarkingOneAttackAtATime) {
     roots.push_back("k7/6Q1/2N1N3/1N3N2/4K3/2P1P3/2N1N3/8 w - - 0 1");  // 12 attackers on d4
     roots.push_back("kqqqqqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQQQQK w - - 0 1");
     roots.push_back("7k/8/8/1nprpn2/2q1q3/1nbrbn2/8/K7 w - - 0 1");  // every black kind on d4
-    int positions = 0, accepted = 0;
-    for (const std::string &fen : roots) {
-        SCOPED_TRACE(fen);
-        if (set_position(fen.c_str()) != 0) continue;
-        accepted++;
-        ply = 0;
-        know_stack[0].ms = &move_stack[0];
-        know_stack[0].material = board_material();
-        CompareMaps compare;
-        walk_legal(2, compare);
-        positions += compare.positions;
+    // the maps are written by AVX2 where the processor has it, else by SSE2 (or 64-bit words):
+    // both writers the build has are compared
+    const int avx2 = attack_maps_avx2;
+    for (int writer : { avx2, 0 }) {
+        SCOPED_TRACE(writer ? "AVX2" : "one map at a time");
+        attack_maps_avx2 = writer;
+        int positions = 0, accepted = 0;
+        for (const std::string &fen : roots) {
+            SCOPED_TRACE(fen);
+            if (set_position(fen.c_str()) != 0) continue;
+            accepted++;
+            ply = 0;
+            know_stack[0].ms = &move_stack[0];
+            know_stack[0].material = board_material();
+            CompareMaps compare;
+            walk_legal(2, compare);
+            positions += compare.positions;
+        }
+        EXPECT_GT(accepted, 20);
+        EXPECT_GT(positions, 25000);
+        if (!avx2) break;
     }
-    EXPECT_GT(accepted, 20);
-    EXPECT_GT(positions, 25000);
+    attack_maps_avx2 = avx2;
 }
 
 // ---- the driver: side to move, blend, insufficient material ---------------------------------
