@@ -345,6 +345,7 @@ static constexpr uint64_t rank_reach_of(int f, int line) {
 
 struct SliderTables {
     uint64_t rank_fill[8][64];    // [file][inner occupancy]: rank_reach_of in every rank's byte
+    uint8 first_rank[8][64];      // [file][inner occupancy]: rank_reach_of itself
     uint64_t a_file[8][64];       // [rank][gathered occupancy]: the reach along the a-file
     uint64_t diagonal[64];        // the a1-h8 diagonal through each square, the square left out
     uint64_t anti_diagonal[64];   // the h1-a8 diagonal likewise
@@ -353,7 +354,10 @@ static constexpr SliderTables build_slider_tables() {
     SliderTables t{};
     for (int f = 0; f < 8; f++)
         for (int inner = 0; inner < 64; inner++)
+        {
             t.rank_fill[f][inner] = rank_reach_of(f, inner << 1) * FILE_A_SET;
+            t.first_rank[f][inner] = static_cast<uint8>(rank_reach_of(f, inner << 1));
+        }
     for (int r = 0; r < 8; r++)
         for (int inner = 0; inner < 64; inner++) {
             uint64_t file = 0;
@@ -417,13 +421,12 @@ static inline uint64_t bishop_reach(int b, uint64_t occupied, int &mobility) {
 }
 static inline uint64_t rook_reach(int b, uint64_t occupied, int &mobility) {
     const int rank = b & 56, file = b & 7;
-    const int row = static_cast<int>((occupied >> (rank + 1)) & 63);
-    const int column = static_cast<int>((((occupied >> file) & FILE_A_SET) * A_FILE_GATHER) >> 58);
-    const uint64_t along_rank = slider_tab.rank_fill[file][row] & (uint64_t{0xFF} << rank);
-    const uint64_t along_file = slider_tab.a_file[rank >> 3][column];  // still on the a-file
-    mobility += count_in_byte((along_rank & ~occupied) >> rank) +
-                count_on_a_file(along_file & ~(occupied >> file));
-    return along_rank | along_file << file;
+    const uint64_t row = occupied >> rank, column = occupied >> file;  // on the first rank, a-file
+    const uint64_t along_rank = slider_tab.first_rank[file][(row >> 1) & 63];
+    const int index = static_cast<int>(((column & FILE_A_SET) * A_FILE_GATHER) >> 58);
+    const uint64_t along_file = slider_tab.a_file[rank >> 3][index];
+    mobility += count_in_byte(along_rank & ~row) + count_on_a_file(along_file & ~column);
+    return along_rank << rank | along_file << file;
 }
 static inline uint64_t queen_reach(int b, uint64_t occupied) {
     int unused = 0;
@@ -944,6 +947,31 @@ int passed_pawn(int color, int s, int rank) {
     return color == WHITE ? passed_pawn_value<WHITE>(s, rank) : passed_pawn_value<BLACK>(s, rank);
 }
 
+// The piece pass finds its pieces in square sets, by bit (8 * rank + file): the tables it
+// reads are the 0x88 ones re-indexed so, built from them, which spares a conversion a piece
+// (callgrind, signature at depth 6: 995.8 -> 977.0 million instructions).
+typedef std::array<std::array<int, 64>, 2> BitTable;
+static constexpr BitTable by_bit(const SquareTable &t) {
+    BitTable bits{};
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int b = 0; b < 64; b++) bits[c][b] = t[c][bit_square(b)];
+    return bits;
+}
+static constexpr BitTable knight_by_bit = by_bit(knight_tab), bishop_by_bit = by_bit(bishop_tab),
+                          rook_by_bit = by_bit(rook_tab), queen_by_bit = by_bit(queen_tab),
+                          outposts_by_bit = by_bit(outposts);
+static constexpr std::array<uint64_t, 64> knight_reach_by_bit = [] {
+    std::array<uint64_t, 64> t{};
+    for (int b = 0; b < 64; b++)
+        for (int i = 0; i < 8; i++)
+            if (on_board(bit_square(b) + knight_move_vec[i]))
+                t[b] |= square_bit_tab[bit_square(b) + knight_move_vec[i]];
+    return t;
+}();
+static_assert(knight_by_bit[WHITE][square_bit_index(E4)] == knight_tab[WHITE][E4] &&
+                  knight_reach_by_bit[0] == (square_bit_tab[B3] | square_bit_tab[C2]),
+              "the re-indexed tables read as the 0x88 ones");
+
 // The bytes of the squares of `crowded`, where eight or more pieces of colour c attack, marked
 // one attack at a time in the order of the passes (pawns, knights, bishops, rooks, queens, the
 // king). Within one kind the order does not matter: every mark sets the same bit.
@@ -995,38 +1023,41 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    // the pieces of each kind in the order of their sets: every term is a sum
+    // the pieces of each kind in the order of their sets (every term is a sum), their squares
+    // as bits, with the tables re-indexed alike (by_bit)
     for (uint64_t set = board.piece_set[make_code(c, KNIGHT)]; set; set &= set - 1) {
-        const int b = std::countr_zero(set), s = bit_square(b);
-        v += KNIGHT_VALUE + knight_tab[c][s];
+        const int b = std::countr_zero(set);
+        v += KNIGHT_VALUE + knight_by_bit[c][b];
         knights++;
-        if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts[c][s];  // defended by a pawn
-        count_attacks(a, reach_tab.knight[s], KIND_MINOR);
+        if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts_by_bit[c][b];  // defended by a pawn
+        count_attacks(a, knight_reach_by_bit[b], KIND_MINOR);
     }
     for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
-        const int b = std::countr_zero(set), s = bit_square(b);
-        v += BISHOP_VALUE + bishop_tab[c][s];
+        const int b = std::countr_zero(set);
+        v += BISHOP_VALUE + bishop_by_bit[c][b];
         bishops++;
         int mobility = 0;
         count_attacks(a, bishop_reach(b, occupied, mobility), KIND_MINOR);
         v += bishop_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
-        const int b = std::countr_zero(set), s = bit_square(b);
-        v += ROOK_VALUE + rook_tab[c][s];
+        const int b = std::countr_zero(set);
+        v += ROOK_VALUE + rook_by_bit[c][b];
         rooks++;
-        if (pawn_rank[c][s] == SEVENTH_RANK)  // endgame only; more with the king cut off
+        // pawn_rank counts from the colour's own first rank: its seventh is rank index 6 or 1
+        constexpr int seventh = c == WHITE ? SEVENTH_RANK : 7 - SEVENTH_RANK;
+        if ((b >> 3) == seventh)  // endgame only; more with the king cut off
             end += pawn_rank[c][king_square(x)] == LAST_RANK ? ROOK_SEVENTH_KING_END
                                                              : ROOK_SEVENTH_END;
-        int f = (s & 7) + 1;
+        int f = (b & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         int mobility = 0;
         count_attacks(a, rook_reach(b, occupied, mobility), KIND_ROOK);
         v += rook_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
-        const int b = std::countr_zero(set), s = bit_square(b);
-        v += QUEEN_VALUE + queen_tab[c][s];
+        const int b = std::countr_zero(set);
+        v += QUEEN_VALUE + queen_by_bit[c][b];
         queens++;
         count_attacks(a, queen_reach(b, occupied), KIND_QUEEN);
     }

@@ -506,7 +506,12 @@ struct PieceRange {
 };
 inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code }; }
 // The square of the king of `colour`: its list holds exactly that one piece.
-inline int king_square(int colour) { return board.plist[LIST_HEAD | make_code(colour, KING)].n; }
+// NOTE: read through piece_list, which plist points 64 entries into, rather than through the
+// pointer: the address is then a constant and the load one instruction, and this runs several
+// times at every node (callgrind, signature at depth 6: 1,000.1 -> 997.9 million).
+inline int king_square(int colour) {
+    return board.piece_list[64 + (LIST_HEAD | make_code(colour, KING))].n;
+}
 int make_move(int move);
 int unmake_move(int move);
 int make_null_move();
