@@ -3,9 +3,9 @@
 // by the material left), the per-ply attack maps, the pawn-file summaries and every table the
 // terms read.
 //
-// Writes valueOpen, valueEnd, pawn_file, backward_pawn, attack_tab (pointed at the current
-// ply), allattack_tab[ply], and know_stack[ply].pawns/knights/bishops/rooks/queens/pieces and
-// king_threat; keeps the pawn-structure table and the score cache.
+// Writes valueOpen, valueEnd, pawn_file, backward_pawn, pawn_capture_set, attack_tab (pointed
+// at the current ply), allattack_tab[ply], and know_stack[ply].pawns/knights/bishops/rooks/
+// queens/pieces and king_threat; keeps the pawn-structure table and the score cache.
 
 #include <cassert>
 #include <cstdint>
@@ -704,7 +704,10 @@ static int evaluate_after_null_move() {
 // 1,955 for this routine, since the mobility needs every slider's rays anyway and counting the
 // king zone costs about what the marks cost; the gated-out tries ate the rest. On the
 // signature at depth 6 (1,255.7 million) it took 1,271 to 1,362 million whatever the gate,
-// and the speed did not improve.
+// and the speed did not improve. Now that the maps come from square sets, all a cut could skip
+// is their transposition: 46.2 million of the 977.0 million instructions at depth 6 with AVX2
+// (130 an evaluation), and 116,328 of the 355,289 evaluations are such cuts, so at most 15
+// million before the king-zone term pays for counting from the bit planes instead of bytes.
 int evaluate() {
     if (null_move_evaluation) return evaluate_after_null_move();
     init_eval();
