@@ -3,13 +3,19 @@
 // by the material left), the per-ply attack maps, the pawn-file summaries and every table the
 // terms read.
 //
-// Writes valueOpen, valueEnd, pawn_file, backward_pawn, attack_tab (pointed at the current
-// ply), allattack_tab[ply], and know_stack[ply].pawns/knights/bishops/rooks/queens/pieces and
-// king_threat; keeps the pawn-structure table and the score cache.
+// Writes valueOpen, valueEnd, pawn_file, backward_pawn, pawn_capture_set, attack_tab (pointed
+// at the current ply), allattack_tab[ply], and know_stack[ply].pawns/knights/bishops/rooks/
+// queens/pieces and king_threat; keeps the pawn-structure table and the score cache.
 
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "quenox.h"
 
@@ -260,12 +266,29 @@ constexpr int DEVELOPMENT_STEP = 2;           // development_penalty index per u
 constexpr int SHIELD_FAR_DIVISOR = 2;         // shelter two ranks ahead counts half
 static_assert(PAWN_OPEN_VALUE < PAWN_VALUE, "the opening pawn value is the smaller");
 
+// The shelter of a square two ranks ahead of the king: king_shield_value over
+// SHIELD_FAR_DIVISOR, truncated, taken from a table since the division by a signed divisor
+// costs three instructions where the values, all positive, need none (callgrind, signature
+// at depth 6: 1,073.7 -> 1,064.5 million instructions).
+static constexpr std::array<std::array<int, OFFBOARD + 1>, 2> build_king_shield_far() {
+    std::array<std::array<int, OFFBOARD + 1>, 2> t{};
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int content = 0; content <= OFFBOARD; content++)
+            t[c][content] = king_shield_value[c][content] / SHIELD_FAR_DIVISOR;
+    return t;
+}
+static constexpr std::array<std::array<int, OFFBOARD + 1>, 2> king_shield_far = build_king_shield_far();
+static_assert(king_shield_far[WHITE][make_code(WHITE, PAWN)] == 9 &&
+                  king_shield_far[BLACK][make_code(BLACK, KNIGHT)] == 1,
+              "two ranks ahead a pawn shelters 9, a knight 1");
+
 // ---- evaluation state -----------------------------------------------------------------------
 
 int valueOpen[2];
 int valueEnd[2];
 int16 pawn_file[2][10];
 int16 backward_pawn[2][10];
+uint64_t pawn_capture_set[2][2];
 
 static Knowledge *know;   // know_stack[ply] of the evaluation running
 static int king_threat[2];  // threat counts of the latest evaluation above ENDGAME_MATERIAL
@@ -275,39 +298,293 @@ int null_move_evaluation;
 // ENDGAME_MATERIAL and START_MATERIAL (quenox.h) set the blend of the two phases: at or below
 // the first only the endgame score counts and the opening-only terms are skipped.
 
-// ---- helpers --------------------------------------------------------------------------------
+// ---- attack sets ------------------------------------------------------------------------------
+//
+// The maps are written from square sets rather than square by square: each piece's attack set
+// comes from a table (reach_tab for the steps, the kindergarten lines below for the sliders),
+// the sets of one colour are summed into a three-bit counter per square held as three bit
+// planes (a bit-sliced adder, one plane per bit of the count), and the counter and the five
+// kind planes are turned into the map's bytes in one transposition. The bytes are those of
+// marking square by square, as long as no square has eight attackers of one colour: there the
+// count carries into the kind bits and the byte depends on the order of the marks, so those
+// squares are marked again one attack at a time (mark_crowded_squares).
+// NOTE: measured on the signature at depth 6 (callgrind, clang++ -O3 and link-time
+// optimisation): 1,168.4 million instructions marking square by square, 1,225.0 million with
+// each ray cut at its first piece by a bit scan (reach_tab's rays, a guard bit in the far
+// corner sparing the branch), 1,161.5 million with the kindergarten lines. A slider passes two
+// or three squares a ray here, so the marks were cheap to count; the time gained is larger,
+// since the ends of those walks were mispredicted branches.
 
-// One attack of a piece of kind bit `bit` on s: set the kind, then count it. NOTE: 8-bit
-// arithmetic on purpose; an eighth attacker of one colour carries into the pawn bit.
-static inline void mark(uint8 *map, int s, int bit) {
-    map[s] = static_cast<uint8>((map[s] | bit) + 1);
-}
+// Slider attacks by kindergarten bitboards: the occupancy of the line through the slider (its
+// six inner squares; the two end squares are attacked whatever stands on them) is gathered
+// into a 6-bit index by a shift or a multiplication, and a table of 8 x 64 entries gives the
+// squares reached on the first rank or the a-file, moved or masked onto the line. Each square
+// set reaches along each ray every empty square and then the first occupied one, whatever it
+// holds; a ray that runs to the edge ends there (the off-board square it would mark has no
+// byte that anything reads).
 
-// Marks a slider's rays from s along the first `dirs` steps of vec, in table order: every
-// empty square and then the first square that is not empty (own piece, enemy piece or the
-// edge). Returns the empty squares passed.
-// NOTE: map is a byte array, and a byte store may alias anything, so the compiler would
-// reload the step and the counters from memory after every mark; keeping them in locals
-// (and the list length a constant) lets them live in registers.
-static inline int mark_rays(uint8 *map, int s, const int *vec, int dirs, int bit) {
-    const uint8 *sq = board.square;
-    int n = 0;
-    for (int i = 0; i < dirs; i++) {
-        const int step = vec[i];
-        int t = s + step;
-        for (; sq[t] == EMPTY; t += step) {
-            mark(map, t, bit);
-            n++;
-        }
-        mark(map, t, bit);
+constexpr uint64_t FILE_A_SET = 0x0101010101010101ull;
+constexpr uint64_t FILE_B_SET = FILE_A_SET << 1;
+// Multiplying the a-file's squares by it puts ranks 2..7 into bits 58..63, rank 7 highest.
+constexpr uint64_t A_FILE_GATHER = 0x0004081020408000ull;
+
+// The squares reached along the first rank from file f over the occupancy `line` (bit f' of
+// it for file f', 8 bits), on the rank only.
+static constexpr uint64_t rank_reach_of(int f, int line) {
+    uint64_t reach = 0;
+    for (int g = f + 1; g < 8; g++) {
+        reach |= uint64_t{1} << g;
+        if (line & (1 << g)) break;
     }
-    return n;
+    for (int g = f - 1; g >= 0; g--) {
+        reach |= uint64_t{1} << g;
+        if (line & (1 << g)) break;
+    }
+    return reach;
 }
 
-// Marks the eight single steps of a knight or a king from s, in table order.
-static inline void mark_steps(uint8 *map, int s, const int *vec, int bit) {
-    for (int i = 0; i < 8; i++) mark(map, s + vec[i], bit);
+struct SliderTables {
+    uint64_t rank_fill[8][64];    // [file][inner occupancy]: rank_reach_of in every rank's byte
+    uint8 first_rank[8][64];      // [file][inner occupancy]: rank_reach_of itself
+    uint64_t a_file[8][64];       // [rank][gathered occupancy]: the reach along the a-file
+    uint64_t diagonal[64];        // the a1-h8 diagonal through each square, the square left out
+    uint64_t anti_diagonal[64];   // the h1-a8 diagonal likewise
+};
+static constexpr SliderTables build_slider_tables() {
+    SliderTables t{};
+    for (int f = 0; f < 8; f++)
+        for (int inner = 0; inner < 64; inner++)
+        {
+            t.rank_fill[f][inner] = rank_reach_of(f, inner << 1) * FILE_A_SET;
+            t.first_rank[f][inner] = static_cast<uint8>(rank_reach_of(f, inner << 1));
+        }
+    for (int r = 0; r < 8; r++)
+        for (int inner = 0; inner < 64; inner++) {
+            uint64_t file = 0;
+            for (int k = 0; k < 6; k++)
+                if (inner & (1 << k)) file |= uint64_t{1} << (8 * (k + 1));
+            const int index = static_cast<int>((file * A_FILE_GATHER) >> 58);
+            const uint64_t along = rank_reach_of(r, inner << 1);  // ranks as if files
+            uint64_t reach = 0;
+            for (int k = 0; k < 8; k++)
+                if (along & (1 << k)) reach |= uint64_t{1} << (8 * k);
+            t.a_file[r][index] = reach;
+        }
+    for (int b = 0; b < 64; b++) {
+        const int r = b >> 3, f = b & 7;
+        for (int k = -7; k <= 7; k++) {
+            if (k == 0) continue;
+            if (r + k >= 0 && r + k < 8 && f + k >= 0 && f + k < 8)
+                t.diagonal[b] |= uint64_t{1} << (8 * (r + k) + f + k);
+            if (r + k >= 0 && r + k < 8 && f - k >= 0 && f - k < 8)
+                t.anti_diagonal[b] |= uint64_t{1} << (8 * (r + k) + f - k);
+        }
+    }
+    return t;
 }
+static constexpr SliderTables slider_tab = build_slider_tables();
+static_assert(slider_tab.a_file[0][0] == (FILE_A_SET & ~uint64_t{1}) &&
+                  slider_tab.rank_fill[0][0] == (0xFEull * FILE_A_SET) &&
+                  slider_tab.diagonal[0] == 0x8040201008040200ull,
+              "an empty line is reached to its ends");
+
+// Squares counted a line at a time, for the mobility: a set within one byte (a rank, or a
+// diagonal folded onto one byte) by a table, a set with at most one square in each byte (a
+// file, shifted onto the a-file) by summing its bytes in one multiplication.
+// NOTE: the portable x86-64 build has no population-count instruction; counting a slider's
+// whole set with shifts and masks took 18 instructions, these 4 to 6 a line (callgrind,
+// signature at depth 6: 1,116.8 -> 1,108.9 million).
+static constexpr std::array<uint8, 256> byte_count_tab = [] {
+    std::array<uint8, 256> t{};
+    for (int i = 0; i < 256; i++) t[i] = static_cast<uint8>(std::popcount(static_cast<unsigned>(i)));
+    return t;
+}();
+static inline int count_in_byte(uint64_t set) { return byte_count_tab[set & 0xFF]; }
+static inline int count_on_a_file(uint64_t set) { return static_cast<int>((set * FILE_A_SET) >> 56); }
+// A diagonal holds one square of each file: the sum of its bytes is their union.
+static inline int count_on_diagonal(uint64_t set) { return count_in_byte((set * FILE_A_SET) >> 56); }
+
+// The squares a slider on bit b reaches along one diagonal (its squares besides b in `line`),
+// with the empty ones among them added to mobility.
+static inline uint64_t diagonal_reach(int b, uint64_t occupied, uint64_t line, int &mobility) {
+    const int inner = static_cast<int>(((line & occupied) * FILE_B_SET) >> 58);
+    const uint64_t reach = line & slider_tab.rank_fill[b & 7][inner];
+    mobility += count_on_diagonal(reach & ~occupied);
+    return reach;
+}
+
+// The attack sets of a bishop, a rook and a queen on bit b, the bishop's and the rook's with
+// the empty squares they reach (their mobility) added to `mobility`.
+static inline uint64_t bishop_reach(int b, uint64_t occupied, int &mobility) {
+    return diagonal_reach(b, occupied, slider_tab.diagonal[b], mobility) |
+           diagonal_reach(b, occupied, slider_tab.anti_diagonal[b], mobility);
+}
+static inline uint64_t rook_reach(int b, uint64_t occupied, int &mobility) {
+    const int rank = b & 56, file = b & 7;
+    const uint64_t row = occupied >> rank, column = occupied >> file;  // on the first rank, a-file
+    const uint64_t along_rank = slider_tab.first_rank[file][(row >> 1) & 63];
+    const int index = static_cast<int>(((column & FILE_A_SET) * A_FILE_GATHER) >> 58);
+    const uint64_t along_file = slider_tab.a_file[rank >> 3][index];
+    mobility += count_in_byte(along_rank & ~row) + count_on_a_file(along_file & ~column);
+    return along_rank << rank | along_file << file;
+}
+static inline uint64_t queen_reach(int b, uint64_t occupied) {
+    int unused = 0;
+    return bishop_reach(b, occupied, unused) | rook_reach(b, occupied, unused);
+}
+
+// A colour's attacks as planes: count[b] holds bit b of each square's number of attackers
+// (0..7), crowded the squares an eighth attacker has reached, kind[k] the squares attacked by
+// a piece of the kind of attack-byte bit ATTACK_PAWN << k.
+struct AttackPlanes {
+    uint64_t count[3];
+    uint64_t crowded;
+    uint64_t kind[5];
+};
+constexpr int KIND_PAWN = 0, KIND_MINOR = 1, KIND_ROOK = 2, KIND_QUEEN = 3, KIND_KING = 4;
+static_assert((ATTACK_PAWN << KIND_KING) == ATTACK_KING, "the kind planes follow the byte's bits");
+
+// Counts one more attack on every square of `set` (a bit-sliced adder).
+static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
+    const uint64_t carry0 = a.count[0] & set;
+    a.count[0] ^= set;
+    const uint64_t carry1 = a.count[1] & carry0;
+    a.count[1] ^= carry0;
+    a.crowded |= a.count[2] & carry1;
+    a.count[2] ^= carry1;
+    a.kind[kind] |= set;
+}
+
+// Writes the 128 bytes of a map from its eight planes, bit b of each byte from plane[b]: the
+// on-board half of each rank from the planes, the off-board half 0. The planes are an 8 x 8
+// matrix of bytes (plane, rank): transposing it gives each rank's word of eight bytes, one per
+// plane, and the transposition of that word as an 8 x 8 matrix of bits (byte b holding bit f
+// of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
+// larger blocks in three rounds (Hacker's Delight 7-3).
+#if defined(__SSE2__)
+// The SSE2 form works on two ranks at a time: unpacking interleaves the planes' bytes, and the
+// bit swaps shift both 64-bit halves at once.
+static inline __m128i swap_bit_blocks(__m128i x, int shift, uint64_t mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, shift)),
+                                    _mm_set1_epi64x(static_cast<long long>(mask)));
+    return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, shift)));
+}
+static inline __m128i transpose_bits(__m128i x) {
+    x = swap_bit_blocks(x, 7, 0x00AA00AA00AA00AAull);
+    x = swap_bit_blocks(x, 14, 0x0000CCCC0000CCCCull);
+    return swap_bit_blocks(x, 28, 0x00000000F0F0F0F0ull);
+}
+static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
+    __m128i p[8];
+    for (int i = 0; i < 8; i++) p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&plane[i]));
+    // bytes of planes 0 and 1 side by side, rank by rank; then pairs of them; then quads
+    const __m128i p01 = _mm_unpacklo_epi8(p[0], p[1]), p23 = _mm_unpacklo_epi8(p[2], p[3]);
+    const __m128i p45 = _mm_unpacklo_epi8(p[4], p[5]), p67 = _mm_unpacklo_epi8(p[6], p[7]);
+    const __m128i lo03 = _mm_unpacklo_epi16(p01, p23), hi03 = _mm_unpackhi_epi16(p01, p23);
+    const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
+    const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
+                               _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 4; r++) {
+        const __m128i bytes = transpose_bits(ranks[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
+                         _mm_unpackhi_epi64(bytes, zero));
+    }
+}
+#else
+static inline uint64_t transpose_bits(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
+    uint64_t w[8];
+    for (int i = 0; i < 8; i++) w[i] = plane[i];
+    // byte transposition: swap bytes, then byte pairs, then halves between words
+    for (int i = 0; i < 8; i += 2) {
+        uint64_t t = ((w[i] >> 8) ^ w[i + 1]) & 0x00FF00FF00FF00FFull;
+        w[i + 1] ^= t;
+        w[i] ^= t << 8;
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int j = i; j < i + 2; j++) {
+            uint64_t t = ((w[j] >> 16) ^ w[j + 2]) & 0x0000FFFF0000FFFFull;
+            w[j + 2] ^= t;
+            w[j] ^= t << 16;
+        }
+    for (int j = 0; j < 4; j++) {
+        uint64_t t = ((w[j] >> 32) ^ w[j + 4]) & 0x00000000FFFFFFFFull;
+        w[j + 4] ^= t;
+        w[j] ^= t << 32;
+    }
+    // w[r] now holds, in byte b, rank r of plane b
+    for (int r = 0; r < 8; r++) {
+        const uint64_t bytes = transpose_bits(w[r]);
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint64_t halves[2] = { bytes, 0 };
+            std::memcpy(map + 16 * r, halves, sizeof halves);
+        } else {
+            for (int f = 0; f < 16; f++)
+                map[16 * r + f] = f < 8 ? static_cast<uint8>(bytes >> (8 * f)) : 0;
+        }
+    }
+}
+#endif
+
+// Writes both maps of the current ply from their planes ([colour][plane], as write_attack_map)
+// on an x86-64 processor with AVX2, checked once at start-up: both colours go through one
+// 256-bit transposition, a colour in each half, two ranks of each at a time. Elsewhere each
+// piece pass writes its own map with write_attack_map.
+// NOTE: callgrind, signature at depth 6: 1,040.5 million instructions writing each map with
+// SSE2 as its pass ends, 1,000.4 million with both through AVX2 (1,043.6 million where the
+// check says no). The portable build may not assume AVX2, hence the check.
+#if defined(__x86_64__) && defined(__GNUC__)
+int attack_maps_avx2 = [] {
+    __builtin_cpu_init();  // the processor model is read before any constructor of the runtime's
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+[[gnu::target("avx2")]] static inline __m256i swap_bit_blocks_256(__m256i x, int shift,
+                                                                 uint64_t mask) {
+    const __m256i t = _mm256_and_si256(_mm256_xor_si256(x, _mm256_srli_epi64(x, shift)),
+                                       _mm256_set1_epi64x(static_cast<long long>(mask)));
+    return _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi64(t, shift)));
+}
+
+[[gnu::target("avx2")]] static void write_attack_maps_avx2(uint8 *white, uint8 *black,
+                                                          const uint64_t (&planes)[2][8]) {
+    __m256i p[8];
+    for (int i = 0; i < 8; i++)
+        p[i] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&planes[WHITE][i]))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&planes[BLACK][i])), 1);
+    // the byte transposition of write_attack_map, in both halves at once
+    const __m256i p01 = _mm256_unpacklo_epi8(p[0], p[1]), p23 = _mm256_unpacklo_epi8(p[2], p[3]);
+    const __m256i p45 = _mm256_unpacklo_epi8(p[4], p[5]), p67 = _mm256_unpacklo_epi8(p[6], p[7]);
+    const __m256i lo03 = _mm256_unpacklo_epi16(p01, p23), hi03 = _mm256_unpackhi_epi16(p01, p23);
+    const __m256i lo47 = _mm256_unpacklo_epi16(p45, p67), hi47 = _mm256_unpackhi_epi16(p45, p67);
+    const __m256i ranks[4] = { _mm256_unpacklo_epi32(lo03, lo47), _mm256_unpackhi_epi32(lo03, lo47),
+                               _mm256_unpacklo_epi32(hi03, hi47), _mm256_unpackhi_epi32(hi03, hi47) };
+    const __m256i zero = _mm256_setzero_si256();
+    for (int r = 0; r < 4; r++) {
+        __m256i bytes = swap_bit_blocks_256(ranks[r], 7, 0x00AA00AA00AA00AAull);
+        bytes = swap_bit_blocks_256(bytes, 14, 0x0000CCCC0000CCCCull);
+        bytes = swap_bit_blocks_256(bytes, 28, 0x00000000F0F0F0F0ull);
+        const __m256i even = _mm256_unpacklo_epi64(bytes, zero), odd = _mm256_unpackhi_epi64(bytes, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(white + 32 * r), _mm256_castsi256_si128(even));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(black + 32 * r), _mm256_extracti128_si256(even, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(white + 32 * r + 16), _mm256_castsi256_si128(odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(black + 32 * r + 16), _mm256_extracti128_si256(odd, 1));
+    }
+}
+#else
+int attack_maps_avx2 = 0;
+static void write_attack_maps_avx2(uint8 *, uint8 *, const uint64_t (&)[2][8]) {}
+#endif
 
 // ---- the score cache --------------------------------------------------------------------------
 //
@@ -373,18 +650,13 @@ void mark_quiet_position() {
 
 // ---- public routines ------------------------------------------------------------------------
 
-// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps
-// and clears their board half (the margins are never read), clears the piece counts of
-// know_stack[ply] and the accumulators. pawns_eval writes the pawn-file summaries whole.
+// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps,
+// clears the piece counts of know_stack[ply] and the accumulators. The maps are not cleared
+// first: the piece pass writes their board half (0..127) whole, and pawns_eval writes the
+// pawn-file summaries whole.
 int init_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
     point_attack_maps();
-    // NOTE: copied from a block of zeros rather than memset: g++ turns a 128-byte memset of
-    // unknown alignment into `rep stos`, whose start-up cost made this clearing several
-    // per cent of the search; the copy becomes eight plain 16-byte stores.
-    static constexpr uint8 cleared_half[128] = {};
-    std::memcpy(attack_tab[WHITE], cleared_half, sizeof cleared_half);
-    std::memcpy(attack_tab[BLACK], cleared_half, sizeof cleared_half);
     know = &know_stack[ply];
     for (int c = WHITE; c <= BLACK; c++)
         know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
@@ -432,7 +704,10 @@ static int evaluate_after_null_move() {
 // 1,955 for this routine, since the mobility needs every slider's rays anyway and counting the
 // king zone costs about what the marks cost; the gated-out tries ate the rest. On the
 // signature at depth 6 (1,255.7 million) it took 1,271 to 1,362 million whatever the gate,
-// and the speed did not improve.
+// and the speed did not improve. Now that the maps come from square sets, all a cut could skip
+// is their transposition: 46.2 million of the 977.0 million instructions at depth 6 with AVX2
+// (130 an evaluation), and 116,328 of the 355,289 evaluations are such cuts, so at most 15
+// million before the king-zone term pays for counting from the bit planes instead of bytes.
 int evaluate() {
     if (null_move_evaluation) return evaluate_after_null_move();
     init_eval();
@@ -517,19 +792,12 @@ void clear_pawn_table() {
     for (PawnEntry &e : pawn_table) e = PawnEntry{};
 }
 
-// Marks one colour's pawn attacks and returns its pawns as a bit set. The attack map is clear
-// before the pawns are marked and a square takes at most two pawn attacks of one colour, so
-// the marks do not depend on the order of the list.
+// One colour's pawns as a set, and the squares they attack (pawn_capture_set).
 template <int c>
 static uint64_t pawn_attacks() {
-    constexpr int left = c == WHITE ? 15 : -17, right = c == WHITE ? 17 : -15;
-    uint8 *map = attack_tab[c];
-    uint64_t set = 0;
-    for (int s : squares_of(make_code(c, PAWN))) {
-        set |= square_bit_tab[s];
-        mark(map, s + left, piece_attack[PAWN]);
-        mark(map, s + right, piece_attack[PAWN]);
-    }
+    const uint64_t set = board.piece_set[make_code(c, PAWN)];
+    pawn_capture_set[c][0] = pawn_reach_left(c, set);
+    pawn_capture_set[c][1] = pawn_reach_right(c, set);
     return set;
 }
 
@@ -582,13 +850,16 @@ static void pawn_structure(PawnEntry *e) {
     e->passed[c] = passed_set;
 }
 
+template <int color>
+static int passed_pawn_value(int s, int rank);
+
 // Adds one colour's pawn terms from its entry, valuing the passed pawns on the board.
 template <int c>
 static void pawn_values(const PawnEntry *e) {
     int open = e->open[c], end = e->end[c];
     for (uint64_t set = e->passed[c]; set; set &= set - 1) {
         int s = bit_square(std::countr_zero(set));
-        int v = passed_pawn(c, s, s >> 4);
+        int v = passed_pawn_value<c>(s, s >> 4);
         end += v;
         open += v / 2;
     }
@@ -645,21 +916,28 @@ void pawns_eval() {
 // Value in centipawns of the passed pawn of `color` on s (rank index `rank`): the base by
 // rank, halved when blocked, raised by pawns beside or diagonally behind it and by a rook of
 // its colour behind it, and below ENDGAME_MATERIAL corrected by the two kings' distances.
-int passed_pawn(int color, int s, int rank) {
+// Written once per colour, as the pawn pass calls it, so that "ahead" is a constant.
+template <int color>
+static int passed_pawn_value(int s, int rank) {
     const uint8 *sq = board.square;
-    const int ahead = color == WHITE ? 16 : -16;
-    const int own_pawn = make_code(color, PAWN);
-    int adv = pawn_advance[color][rank];
+    constexpr int ahead = color == WHITE ? 16 : -16;
+    constexpr int own_pawn = make_code(color, PAWN);
+    const int adv = pawn_advance[color][rank];
     int v = adv;
     if (sq[s + ahead] != EMPTY) v = adv / 2;  // blocked by anything
     // support: diagonally behind and beside
-    const int support[4] = { -ahead - 1, -ahead + 1, 1, -1 };
+    constexpr int support[4] = { -ahead - 1, -ahead + 1, 1, -1 };
     for (int d : support)
         if (sq[s + d] == own_pawn) v += 2 * adv;
-    // rook behind (the guard cells stop the walk at the edge)
-    int t = s - ahead;
-    while (sq[t] == EMPTY) t -= ahead;
-    if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? PASSED_ROOK_BEHIND : -PASSED_ROOK_BEHIND;
+    // rook behind: the nearest piece behind it on the file, if any
+    constexpr int behind = color == WHITE ? 3 : 2;  // -16 and +16 in queen_move_vec
+    static_assert(queen_move_vec[behind] == -ahead, "the direction behind the pawn");
+    const uint64_t pieces_behind =
+        reach_tab.ray[s][behind] & (board.occupied[WHITE] | board.occupied[BLACK]);
+    if (pieces_behind) {
+        const int t = bit_square(nearest_on_ray(behind, pieces_behind));
+        if ((sq[t] & 7) == ROOK) v += (sq[t] >> 3) == color ? PASSED_ROOK_BEHIND : -PASSED_ROOK_BEHIND;
+    }
     if (know->material >= ENDGAME_MATERIAL) return v;
     // endgame: the own king should escort it, the enemy king is too late the further it is
     int own_king = king_square(color), enemy_king = king_square(color ^ 1);
@@ -668,45 +946,136 @@ int passed_pawn(int color, int s, int rank) {
     return v;
 }
 
-// The piece pass of one colour (basic_eval below). Written once per colour so that the
-// colour's table halves and step lists are fixed at compile time; the counts and both
-// accumulators are kept in locals and stored once at the end.
+int passed_pawn(int color, int s, int rank) {
+    return color == WHITE ? passed_pawn_value<WHITE>(s, rank) : passed_pawn_value<BLACK>(s, rank);
+}
+
+// The piece pass finds its pieces in square sets, by bit (8 * rank + file): the tables it
+// reads are the 0x88 ones re-indexed so, built from them, which spares a conversion a piece
+// (callgrind, signature at depth 6: 995.8 -> 977.0 million instructions).
+typedef std::array<std::array<int, 64>, 2> BitTable;
+static constexpr BitTable by_bit(const SquareTable &t) {
+    BitTable bits{};
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int b = 0; b < 64; b++) bits[c][b] = t[c][bit_square(b)];
+    return bits;
+}
+static constexpr BitTable knight_by_bit = by_bit(knight_tab), bishop_by_bit = by_bit(bishop_tab),
+                          rook_by_bit = by_bit(rook_tab), queen_by_bit = by_bit(queen_tab),
+                          outposts_by_bit = by_bit(outposts);
+static constexpr std::array<uint64_t, 64> knight_reach_by_bit = [] {
+    std::array<uint64_t, 64> t{};
+    for (int b = 0; b < 64; b++)
+        for (int i = 0; i < 8; i++)
+            if (on_board(bit_square(b) + knight_move_vec[i]))
+                t[b] |= square_bit_tab[bit_square(b) + knight_move_vec[i]];
+    return t;
+}();
+static_assert(knight_by_bit[WHITE][square_bit_index(E4)] == knight_tab[WHITE][E4] &&
+                  knight_reach_by_bit[0] == (square_bit_tab[B3] | square_bit_tab[C2]),
+              "the re-indexed tables read as the 0x88 ones");
+
+// The bytes of the squares of `crowded`, where eight or more pieces of colour c attack, marked
+// one attack at a time in the order of the passes (pawns, knights, bishops, rooks, queens, the
+// king). Within one kind the order does not matter: every mark sets the same bit.
+// NOTE: kept out of line: a position text can crowd a square so, a game hardly ever, and
+// inlined into the piece pass its set-up was paid at every evaluation (callgrind, signature
+// at depth 6: 1,064.5 million instructions inlined, 1,049.9 out of line).
 template <int c>
-static void piece_pass() {
+[[gnu::noinline, gnu::cold]] static void mark_crowded_squares(uint8 *map, uint64_t crowded,
+                                                             uint64_t occupied) {
+    for (; crowded; crowded &= crowded - 1) {
+        const uint64_t bit = crowded & (0 - crowded);
+        uint8 byte = 0;
+        // one mark: set the kind, then count it. NOTE: 8-bit arithmetic on purpose; the
+        // eighth attacker carries into the pawn bit, and further ones on from there
+        auto mark_if = [&](uint64_t set, int kind) {
+            if (set & bit) byte = static_cast<uint8>((byte | kind) + 1);
+        };
+        mark_if(pawn_capture_set[c][0], piece_attack[PAWN]);
+        mark_if(pawn_capture_set[c][1], piece_attack[PAWN]);
+        for (int s : squares_of(make_code(c, KNIGHT))) mark_if(reach_tab.knight[s], piece_attack[KNIGHT]);
+        int unused = 0;
+        for (int s : squares_of(make_code(c, BISHOP)))
+            mark_if(bishop_reach(square_bit_index(s), occupied, unused), piece_attack[BISHOP]);
+        for (int s : squares_of(make_code(c, ROOK)))
+            mark_if(rook_reach(square_bit_index(s), occupied, unused), piece_attack[ROOK]);
+        for (int s : squares_of(make_code(c, QUEEN)))
+            mark_if(queen_reach(square_bit_index(s), occupied), piece_attack[QUEEN]);
+        mark_if(reach_tab.king[king_square(c)], piece_attack[KING]);
+        map[bit_square(std::countr_zero(crowded))] = byte;
+    }
+}
+
+// The piece pass of one colour (basic_eval below). Written once per colour so that the
+// colour's table halves are fixed at compile time; the counts and both accumulators are kept
+// in locals and stored once at the end; the attack planes go to `planes` (bit b of each attack
+// byte in planes[b]) and the squares eight or more of the colour's pieces attack to crowded,
+// for basic_eval to write both maps at once (attack_maps_avx2); without AVX2 the pass writes its
+// colour's map itself and leaves them unset.
+template <int c>
+static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     constexpr int x = c ^ 1;
-    uint8 *map = attack_tab[c];
+    const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
+    const uint64_t pawn_left = pawn_capture_set[c][0], pawn_right = pawn_capture_set[c][1];
+    AttackPlanes a{};
+    a.count[0] = pawn_left ^ pawn_right;  // a square takes at most one pawn attack of each side
+    a.count[1] = pawn_left & pawn_right;
+    a.kind[KIND_PAWN] = pawn_left | pawn_right;
     int v = 0;       // terms that count alike in both phases
     int end = 0;     // endgame-only terms
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
-    for (int s : squares_of(make_code(c, KNIGHT))) {
-        v += KNIGHT_VALUE + knight_tab[c][s];
+    // the pieces of each kind in the order of their sets (every term is a sum), their squares
+    // as bits, with the tables re-indexed alike (by_bit)
+    for (uint64_t set = board.piece_set[make_code(c, KNIGHT)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set);
+        v += KNIGHT_VALUE + knight_by_bit[c][b];
         knights++;
-        if (map[s] & piece_attack[PAWN]) v += outposts[c][s];  // defended by a pawn
-        mark_steps(map, s, knight_move_vec, piece_attack[KNIGHT]);
+        if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts_by_bit[c][b];  // defended by a pawn
+        count_attacks(a, knight_reach_by_bit[b], KIND_MINOR);
     }
-    for (int s : squares_of(make_code(c, BISHOP))) {
-        v += BISHOP_VALUE + bishop_tab[c][s];
+    for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set);
+        v += BISHOP_VALUE + bishop_by_bit[c][b];
         bishops++;
-        v += bishop_mob[mark_rays(map, s, bishop_move_vec, 4, piece_attack[BISHOP])];
+        int mobility = 0;
+        count_attacks(a, bishop_reach(b, occupied, mobility), KIND_MINOR);
+        v += bishop_mob[mobility];
     }
-    for (int s : squares_of(make_code(c, ROOK))) {
-        v += ROOK_VALUE + rook_tab[c][s];
+    for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set);
+        v += ROOK_VALUE + rook_by_bit[c][b];
         rooks++;
-        if (pawn_rank[c][s] == SEVENTH_RANK)  // endgame only; more with the king cut off
+        // pawn_rank counts from the colour's own first rank: its seventh is rank index 6 or 1
+        constexpr int seventh = c == WHITE ? SEVENTH_RANK : 7 - SEVENTH_RANK;
+        if ((b >> 3) == seventh)  // endgame only; more with the king cut off
             end += pawn_rank[c][king_square(x)] == LAST_RANK ? ROOK_SEVENTH_KING_END
                                                              : ROOK_SEVENTH_END;
-        int f = (s & 7) + 1;
+        int f = (b & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
-        v += rook_mob[mark_rays(map, s, rook_move_vec, 4, piece_attack[ROOK])];
+        int mobility = 0;
+        count_attacks(a, rook_reach(b, occupied, mobility), KIND_ROOK);
+        v += rook_mob[mobility];
     }
-    for (int s : squares_of(make_code(c, QUEEN))) {
-        v += QUEEN_VALUE + queen_tab[c][s];
+    for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
+        const int b = std::countr_zero(set);
+        v += QUEEN_VALUE + queen_by_bit[c][b];
         queens++;
-        mark_rays(map, s, queen_move_vec, 8, piece_attack[QUEEN]);
+        count_attacks(a, queen_reach(b, occupied), KIND_QUEEN);
     }
     int k = king_square(c);
-    mark_steps(map, k, king_move_vec, piece_attack[KING]);
+    count_attacks(a, reach_tab.king[k], KIND_KING);
+
+    const uint64_t map_planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
+                                     a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
+    if (attack_maps_avx2) {
+        for (int i = 0; i < 8; i++) planes[i] = map_planes[i];
+        crowded = a.crowded;
+    } else {
+        write_attack_map(attack_tab[c], map_planes);
+        if (a.crowded) mark_crowded_squares<c>(attack_tab[c], a.crowded, occupied);
+    }
 
     if (bishops > 1) v += BISHOP_PAIR_PER_GAP * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
     valueOpen[c] += KING_VALUE + king_tab[c][k] + v;
@@ -722,8 +1091,26 @@ static void piece_pass() {
 // rank, the bishop pair; counts the pieces and marks their attacks. Needs pawns_eval (the
 // outposts read the pawn bits, the rook files pawn_file, the bishop pair the pawn counts).
 void basic_eval() {
-    piece_pass<WHITE>();
-    piece_pass<BLACK>();
+    uint64_t planes[2][8], crowded[2] = {};
+    piece_pass<WHITE>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK>(planes[BLACK], crowded[BLACK]);
+    if (!attack_maps_avx2) return;
+    write_attack_maps_avx2(attack_tab[WHITE], attack_tab[BLACK], planes);
+    const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
+    if (crowded[WHITE]) mark_crowded_squares<WHITE>(attack_tab[WHITE], crowded[WHITE], occupied);
+    if (crowded[BLACK]) mark_crowded_squares<BLACK>(attack_tab[BLACK], crowded[BLACK], occupied);
+}
+
+// The attack bytes of the three squares s, s + 1 and s + 2 of a map in the low three bytes of
+// a word, the first lowest. Cells off the board read 0 (quenox.h, beside allattack_tab).
+static inline uint64_t three_bytes(const uint8 *map, int s) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t w;
+        std::memcpy(&w, map + s, sizeof w);
+        return w & 0xFFFFFF;
+    } else {
+        return map[s] | map[s + 1] << 8 | map[s + 2] << 16;
+    }
 }
 
 // Shelter and threat count of one colour's king (kings_eval below), with the direction of
@@ -733,31 +1120,33 @@ static int king_safety(const uint8 *enemy_map) {
     constexpr int up = c == WHITE ? 16 : -16;
     const uint8 *sq = board.square;
     const auto &shield = king_shield_value[c];
+    const auto &far = king_shield_far[c];
     int k = king_square(c), f = k & 7;
 
     // shelter: own pawns and minor pieces on the three squares in front, half two ranks ahead
     valueOpen[c] += shield[sq[k + up - 1]] + shield[sq[k + up]] + shield[sq[k + up + 1]] +
-                    shield[sq[k + 2 * up - 1]] / SHIELD_FAR_DIVISOR +
-                    shield[sq[k + 2 * up]] / SHIELD_FAR_DIVISOR +
-                    shield[sq[k + 2 * up + 1]] / SHIELD_FAR_DIVISOR;
+                    far[sq[k + 2 * up - 1]] + far[sq[k + 2 * up]] + far[sq[k + 2 * up + 1]];
 
-    // threat: enemy attacks on the king's neighbours, the kinds bearing on its zone
-    int t = king_exposed[c][k];
-    int pattern = 0;
-    for (int i = 0; i < 8; i++) {
-        int s = k + king_move_vec[i];
-        if (!on_board(s)) continue;
-        int a = enemy_map[s];
-        if (a) {
-            t += (a & ATTACK_COUNT_MASK) + 1;
-            pattern |= a;
-        }
-    }
+    // threat: the enemy's bytes on the king's eight neighbours, one per byte of a word (the
+    // row below, the two beside, the row above), each attacked one costing its attackers + 1;
+    // every kind bearing on them or on the three squares two ranks ahead joins the pattern.
+    // Off the board a byte is 0 and adds nothing.
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, HIGH = 0x8080808080808080ull;
+    constexpr uint64_t BYTES = 0x0101010101010101ull;
+    const uint64_t beside = three_bytes(enemy_map, k - 1);
+    const uint64_t ring = three_bytes(enemy_map, k - 17) | (beside & 0xFF) << 24 |
+                          (beside >> 16) << 32 | three_bytes(enemy_map, k + 15) << 40;
+    const uint64_t attacked = (((ring & LOW7) + LOW7) | ring) & HIGH;  // 0x80 where not 0
+    const uint64_t cost = (ring & (ATTACK_COUNT_MASK * BYTES)) + (attacked >> 7);
+    int t = king_exposed[c][k] + static_cast<int>((cost * BYTES) >> 56);  // at most 8 * 8
+    uint64_t kinds = ring | three_bytes(enemy_map, k + 2 * up - 1);
+    kinds |= kinds >> 32;
+    kinds |= kinds >> 16;
+    kinds |= kinds >> 8;
+    const int pattern = static_cast<int>(kinds & 0xFF);
     // pawnless files beside and under the king (beyond the edge counts as pawnless)
     t += king_pawnshield_threat[pawn_file[c][f]] + king_pawnshield_threat[pawn_file[c][f + 1]] +
          king_pawnshield_threat[pawn_file[c][f + 2]];
-    for (int d = 2 * up - 1; d <= 2 * up + 1; d++)
-        if (on_board(k + d)) pattern |= enemy_map[k + d];
     return t + attack_pattern[pattern >> ATTACK_KIND_SHIFT];
 }
 

@@ -247,19 +247,26 @@ int generate_captures() {
     const int ep = ep_square_valid() ? board.enpassant : NO_SQUARE;
     const int *rank = pawn_rank[side].data();
     const uint64_t *pawn_capture = reach_tab.pawn_capture[side];
-    for (int f : squares_of(base + PAWN)) {
-        const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
-        if ((pawn_capture[f] & enemy) || ep != NO_SQUARE)
-            for (int k = 0; k < 2; k++) {
-                const int t = f + pv_steps[k];
-                if ((square[t] >> 3) == xside)
-                    (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
-                else if (t == ep)
-                    (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
-            }
-        if (promo && square[f + push] == EMPTY)
-            (m++)->move = move_word(f, f + push, PAWN_MOVE | PROMO_QUEEN);
-    }
+    // the pawns are visited only when one of them can take or promote
+    // NOTE: most lists of the quiescence search have no pawn move at all; the test by sets
+    // spares the walk of the pawn list (callgrind, signature at depth 6: 1,083.5 -> 1,080.8
+    // million instructions).
+    const uint64_t pawns = board.piece_set[base + PAWN];
+    if (ep != NO_SQUARE || ((pawn_reach_left(side, pawns) | pawn_reach_right(side, pawns)) & enemy) ||
+        (pawns & promotion_rank_squares(side)))
+        for (int f : squares_of(base + PAWN)) {
+            const int promo = rank[f] == SEVENTH_RANK ? PROMO_QUEEN : 0;
+            if ((pawn_capture[f] & enemy) || ep != NO_SQUARE)
+                for (int k = 0; k < 2; k++) {
+                    const int t = f + pv_steps[k];
+                    if ((square[t] >> 3) == xside)
+                        (m++)->move = move_word(f, t, PAWN_MOVE | CAPTURE | promo);
+                    else if (t == ep)
+                        (m++)->move = move_word(f, t, EN_PASSANT_FLAGS);
+                }
+            if (promo && square[f + push] == EMPTY)
+                (m++)->move = move_word(f, f + push, PAWN_MOVE | PROMO_QUEEN);
+        }
 
     assert(m - start <= MAX_POSITION_MOVES);
     know_stack[ply + 1].ms = m;

@@ -41,6 +41,7 @@ int init_board() {
         if (!(s & 0x88)) board.square[s] = EMPTY;
     for (int h = LIST_HEAD; h <= (LIST_HEAD | 15); h++) board.plist[h].n = LIST_END;
     board.occupied[WHITE] = board.occupied[BLACK] = 0;
+    for (uint64_t &set : board.piece_set) set = 0;
     board.castle = 0;
     board.side = WHITE;
     board.xside = BLACK;

@@ -9,15 +9,15 @@
 #include "quenox.h"
 
 // Recomputes everything make and unmake update incrementally: guard cells, square contents,
-// both link directions of every list, list membership of every piece, the colours' square
-// sets, one king per side, side/xside and the key. Costs nothing unless called; the tests
+// both link directions of every list, list membership of every piece, the colours' and the
+// codes' square sets, one king per side, side/xside and the key. Costs nothing unless called; the tests
 // call it after every make and unmake, and the setup asserts it.
 int board_is_consistent() {
     for (int i = 0; i < 64; i++)
         if (board.all_squares[i] != OFFBOARD || board.all_squares[192 + i] != OFFBOARD) return 0;
     if (board.square != &board.all_squares[64] || board.plist != &board.piece_list[64]) return 0;
     int on_squares[16] = {};
-    uint64_t occupied[2] = {};
+    uint64_t occupied[2] = {}, piece_set[16] = {};
     for (int s = 0; s < 128; s++) {
         int c = board.square[s];
         if (s & 0x88) {
@@ -31,9 +31,12 @@ int board_is_consistent() {
         if (c > 14 || (c & 7) == 0 || (c & 7) == 7) return 0;
         on_squares[c]++;
         occupied[c >> 3] |= square_bit_tab[s];
+        piece_set[c] |= square_bit_tab[s];
     }
     if (occupied[WHITE] != board.occupied[WHITE] || occupied[BLACK] != board.occupied[BLACK])
         return 0;
+    for (int code = 0; code < 16; code++)
+        if (piece_set[code] != board.piece_set[code]) return 0;
     for (int code = 1; code <= 14; code++) {
         if ((code & 7) == 0 || (code & 7) == 7) continue;
         int prev = LIST_HEAD | code, count = 0;
@@ -125,11 +128,11 @@ int make_move(int move) {
             const int c = side == WHITE ? t - 16 : t + 16;
             const int code = side == WHITE ? make_code(BLACK, PAWN) : make_code(WHITE, PAWN);
             know->undo.capture = code;
-            plist_remove(c);
+            plist_remove(c, code);
             square[c] = EMPTY;
             key ^= zobrist_board[code][c];
         } else {
-            plist_remove(t);
+            plist_remove(t, know->undo.capture);
             key ^= zobrist_board[know->undo.capture][t];
         }
         material -= piece_value[know->undo.capture];
@@ -138,13 +141,13 @@ int make_move(int move) {
     if (move & PROMO_MASK) {
         const int q = side * 8 + promoted[(move >> 16) & 15];
         square[t] = static_cast<uint8>(q);
-        plist_remove(f);
+        plist_remove(f, p);
         plist_insert(q, t);  // the new piece goes to the front of its list
         key ^= zobrist_board[p][f] ^ zobrist_board[q][t];
         material += piece_value[q] - piece_value[PAWN];
     } else {
         square[t] = static_cast<uint8>(p);
-        plist_relocate(f, t, side);
+        plist_relocate(f, t, p);
         key ^= zobrist_board[p][f] ^ zobrist_board[p][t];
     }
     square[f] = EMPTY;
@@ -154,7 +157,7 @@ int make_move(int move) {
         castle_rook(t, &rf, &rt, &rook);
         square[rf] = EMPTY;
         square[rt] = static_cast<uint8>(rook);
-        plist_relocate(rf, rt, side);
+        plist_relocate(rf, rt, rook);
         key ^= zobrist_board[rook][rf] ^ zobrist_board[rook][rt];
     }
 
@@ -206,11 +209,11 @@ int unmake_move(int move) {
     const int c = square[t];
     square[t] = EMPTY;
     if (move & PROMO_MASK) {
-        plist_remove(t);
+        plist_remove(t, c);
         plist_insert(side * 8 + PAWN, f);
         square[f] = static_cast<uint8>(side * 8 + PAWN);
     } else {
-        plist_relocate(t, f, side);
+        plist_relocate(t, f, c);
         square[f] = static_cast<uint8>(c);
     }
 
@@ -234,7 +237,7 @@ int unmake_move(int move) {
         castle_rook(t, &rf, &rt, &rook);
         square[rt] = EMPTY;
         square[rf] = static_cast<uint8>(rook);
-        plist_relocate(rt, rf, side);
+        plist_relocate(rt, rf, rook);
     }
 #ifndef NDEBUG
     if (debug_sample()) assert(board_is_consistent());

@@ -78,8 +78,30 @@ inline constexpr std::array<uint64_t, 128> square_bit_tab = [] {
 static_assert(square_bit_tab[A1] == 1 && square_bit_tab[H8] == uint64_t{1} << 63 &&
                   square_bit_tab[I1] == 0,
               "a1 is bit 0, h8 bit 63, off-board squares have none");
-// The square of bit b of a set, 8 * rank + file -> 16 * rank + file.
+// The squares the pawns of `pawns` (a set of one colour's) attack toward the a-file and toward
+// the h-file: White's up the board (s + 15, s + 17), Black's down (s - 17, s - 15). A pawn on
+// the a-file has no capture to its left, one on the h-file none to its right.
+constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ull, FILE_H_SQUARES = FILE_A_SQUARES << 7;
+constexpr uint64_t pawn_reach_left(int colour, uint64_t pawns) {
+    return colour == WHITE ? (pawns & ~FILE_A_SQUARES) << 7 : (pawns & ~FILE_A_SQUARES) >> 9;
+}
+constexpr uint64_t pawn_reach_right(int colour, uint64_t pawns) {
+    return colour == WHITE ? (pawns & ~FILE_H_SQUARES) << 9 : (pawns & ~FILE_H_SQUARES) >> 7;
+}
+// The squares of the rank from which a colour's pawns promote: White's seventh, Black's second.
+constexpr uint64_t promotion_rank_squares(int colour) {
+    return colour == WHITE ? uint64_t{0xFF} << 48 : uint64_t{0xFF} << 8;
+}
+static_assert(pawn_reach_left(WHITE, square_bit_tab[A2] | square_bit_tab[B2]) == square_bit_tab[A3] &&
+                  pawn_reach_right(BLACK, square_bit_tab[H7]) == 0 &&
+                  pawn_reach_right(BLACK, square_bit_tab[A7]) == square_bit_tab[B6],
+              "pawn captures stay on the board");
+
+// The square of bit b of a set, 8 * rank + file -> 16 * rank + file, and back.
 constexpr int bit_square(int b) { return b + (b & ~7); }
+constexpr int square_bit_index(int s) { return (s + (s & 7)) >> 1; }
+static_assert(square_bit_index(H8) == 63 && bit_square(square_bit_index(C6)) == C6,
+              "the two numberings convert both ways");
 
 // ---- piece lists -----------------------------------------------------------------
 // Index kinds of plist[]: 0..127 the node of the piece on that square; LIST_END ends a walk
@@ -208,6 +230,7 @@ struct Board {
     int gameply;               // plies since set-up; index of the newest move_hist entry
     HashKey hash;              // Zobrist key
     uint64_t occupied[2];      // squares of each colour's pieces as sets (square_bit_tab)
+    uint64_t piece_set[16];    // squares of the pieces of each code, likewise
 };
 
 struct Move {
@@ -343,7 +366,9 @@ inline int nearest_on_ray(int i, uint64_t pieces) {
 
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
-// Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds.
+// Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds. Every
+// cell off the board reads 0: the evaluation writes the off-board half of each rank as 0 and
+// nothing writes the margins, so a reader may take a run of bytes across the edge.
 extern uint8 allattack_tab[MAX_PLY][2][256];
 extern uint8 *attack_tab[2];
 // Points attack_tab at the maps of the current ply: an evaluation does so first, and a search
@@ -438,29 +463,32 @@ int repetition();                                // 1 when the key occurred in t
 
 // move.cpp -- piece-list edits, make and unmake, the consistency check
 // The three list edits are defined here, inline, because make and unmake run them at every
-// node of the search. They also keep board.occupied: a piece is on its colour's set exactly
-// while it is on a list.
+// node of the search. They also keep board.occupied and board.piece_set: a piece is on its
+// colour's set and its code's exactly while it is on a list, so an edit names the code.
 inline void plist_insert(int code, int s) {      // put a piece at the front of its list
     PieceList *pl = board.plist;
     board.occupied[code >> 3] |= square_bit_tab[s];
+    board.piece_set[code] |= square_bit_tab[s];
     int h = LIST_HEAD | code;
     pl[s].n = pl[h].n;
     pl[s].p = (uint8_t)h;
     pl[pl[s].n].p = (uint8_t)s;
     pl[h].n = (uint8_t)s;
 }
-inline void plist_remove(int s) {                // unlink the piece on s
+inline void plist_remove(int s, int code) {      // unlink the piece of `code` on s
     PieceList *pl = board.plist;
-    board.occupied[WHITE] &= ~square_bit_tab[s];  // it is on one of the two sets
-    board.occupied[BLACK] &= ~square_bit_tab[s];
+    board.occupied[code >> 3] &= ~square_bit_tab[s];
+    board.piece_set[code] &= ~square_bit_tab[s];
     pl[pl[s].p].n = pl[s].n;
     pl[pl[s].n].p = pl[s].p;
     pl[s] = PieceList{0, 0};
 }
-// The piece of `colour` on from moves to to and keeps its place in its list.
-inline void plist_relocate(int from, int to, int colour) {
+// The piece of `code` on from moves to to and keeps its place in its list.
+inline void plist_relocate(int from, int to, int code) {
     PieceList *pl = board.plist;
-    board.occupied[colour] ^= square_bit_tab[from] | square_bit_tab[to];
+    const uint64_t both = square_bit_tab[from] | square_bit_tab[to];
+    board.occupied[code >> 3] ^= both;
+    board.piece_set[code] ^= both;
     pl[to] = pl[from];
     pl[pl[to].p].n = (uint8_t)to;
     pl[pl[to].n].p = (uint8_t)to;
@@ -488,7 +516,12 @@ struct PieceRange {
 };
 inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code }; }
 // The square of the king of `colour`: its list holds exactly that one piece.
-inline int king_square(int colour) { return board.plist[LIST_HEAD | make_code(colour, KING)].n; }
+// NOTE: read through piece_list, which plist points 64 entries into, rather than through the
+// pointer: the address is then a constant and the load one instruction, and this runs several
+// times at every node (callgrind, signature at depth 6: 1,000.1 -> 997.9 million).
+inline int king_square(int colour) {
+    return board.piece_list[64 + (LIST_HEAD | make_code(colour, KING))].n;
+}
 int make_move(int move);
 int unmake_move(int move);
 int make_null_move();
@@ -533,7 +566,13 @@ extern int valueOpen[2];                         // opening score of each colour
 extern int valueEnd[2];                          // endgame score of each colour
 extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
 extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
+// The squares each colour's pawns attack, [colour][0] toward the a-file, [colour][1] toward the
+// h-file, as sets (square_bit_tab): written by pawns_eval, read by the piece pass.
+extern uint64_t pawn_capture_set[2][2];
 extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
+// 1 when the evaluation writes both attack maps at once with AVX2: set at start-up when the
+// processor has it (x86-64 builds), else 0. A test clears it to check the other writer too.
+extern int attack_maps_avx2;
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
 typedef std::array<std::array<int, 128>, 2> SquareTable;

@@ -3,6 +3,8 @@
 // positions, the blend and the insufficient-material rule, and colour symmetry.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +173,128 @@ TEST(EvalAttackMaps, EachPlyKeepsItsOwnMaps) {
     EXPECT_EQ(attack_tab[WHITE][A5], 0);
     EXPECT_EQ(allattack_tab[0][WHITE][64 + A5], ply0_a5);  // the shallower ply is intact
     ply = 0;
+}
+
+namespace {
+
+// The maps as marking one attack at a time builds them (the rule beside allattack_tab): the
+// pawns, then knights, bishops, rooks, queens and the king in list order, each attack setting
+// its kind bit and then adding one to the byte. Indexed like allattack_tab, square + 64; the
+// marks beyond the board land in the margins and are not compared.
+struct MarkedMaps {
+    uint8 byte[2][256] = {};
+    void mark(int c, int s, int kind) {
+        uint8 &b = byte[c][s + 64];
+        b = static_cast<uint8>((b | kind) + 1);
+    }
+    void slide(int c, int s, const int *steps, int kind) {
+        for (; *steps; steps++) {
+            int t = s + *steps;
+            for (; board.square[t] == EMPTY; t += *steps) mark(c, t, kind);
+            mark(c, t, kind);
+        }
+    }
+    MarkedMaps() {
+        for (int c = WHITE; c <= BLACK; c++) {
+            const int *pawn_steps = c == WHITE ? whitepawn_move_vec : blackpawn_move_vec;
+            for (int s : squares_of(make_code(c, PAWN)))
+                for (int i = 0; i < 2; i++) mark(c, s + pawn_steps[i], ATTACK_PAWN);
+            for (int s : squares_of(make_code(c, KNIGHT)))
+                for (const int *v = knight_move_vec; *v; v++) mark(c, s + *v, ATTACK_MINOR);
+            for (int s : squares_of(make_code(c, BISHOP))) slide(c, s, bishop_move_vec, ATTACK_MINOR);
+            for (int s : squares_of(make_code(c, ROOK))) slide(c, s, rook_move_vec, ATTACK_ROOK);
+            for (int s : squares_of(make_code(c, QUEEN))) slide(c, s, queen_move_vec, ATTACK_QUEEN);
+            for (const int *v = king_move_vec; *v; v++) mark(c, king_square(c) + *v, ATTACK_KING);
+        }
+    }
+};
+
+// Evaluates at every node of a walk and compares both maps with the marked ones: equal on
+// every board square, 0 on every cell off the board (margins included), which the king
+// safety term relies on when it reads a run of bytes across the edge.
+struct CompareMaps {
+    int positions = 0;
+    bool node(int) {
+        evaluate();
+        const MarkedMaps want;
+        positions++;
+        for (int c = WHITE; c <= BLACK; c++)
+            for (int s = -64; s < 192; s++) {
+                const int expected = on_board(s) ? want.byte[c][s + 64] : 0;
+                if (attack_tab[c][s] != expected) {
+                    ADD_FAILURE() << "colour " << c << " square " << s << ": "
+                                  << int(attack_tab[c][s]) << ", marked " << expected;
+                    return false;  // one report per walk
+                }
+            }
+        return true;
+    }
+};
+
+// The position texts of the fuzz targets' corpus: each file of the position-text target, and
+// the texts after "position fen" and "setboard" in the command target's files.
+std::vector<std::string> corpus_positions() {
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus";
+    std::vector<std::string> texts;
+    for (const auto &entry : fs::directory_iterator(corpus / "fen")) {
+        std::ifstream in(entry.path());
+        std::string line;
+        std::getline(in, line);
+        texts.push_back(line);
+    }
+    for (const auto &entry : fs::directory_iterator(corpus / "uci")) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            for (const std::string command : { "position fen ", "setboard " })
+                if (line.rfind(command, 0) == 0) {
+                    std::string text = line.substr(command.size());
+                    text = text.substr(0, text.find(" moves"));
+                    texts.push_back(text);
+                }
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+// The maps are built from square sets; they must be the bytes of marking one attack at a time
+// on every position two plies from the standard test positions, from every accepted position
+// text of the fuzz corpus, and from a few crowded ones where eight or more pieces of one
+// colour attack one square (the count then carries into the kind bits).
+TEST(EvalAttackMaps, SameAsMarkingOneAttackAtATime) {
+    std::vector<std::string> roots;
+    for (const PerftCase &c : perft_cases) roots.push_back(c.fen);
+    const std::vector<std::string> corpus = corpus_positions();
+    ASSERT_GT(corpus.size(), 20u);
+    roots.insert(roots.end(), corpus.begin(), corpus.end());
+    roots.push_back("k7/6Q1/2N1N3/1N3N2/4K3/2P1P3/2N1N3/8 w - - 0 1");  // 12 attackers on d4
+    roots.push_back("kqqqqqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQQQQK w - - 0 1");
+    roots.push_back("7k/8/8/1nprpn2/2q1q3/1nbrbn2/8/K7 w - - 0 1");  // every black kind on d4
+    // the maps are written by AVX2 where the processor has it, else by SSE2 (or 64-bit words):
+    // both writers the build has are compared
+    const int avx2 = attack_maps_avx2;
+    for (int writer : { avx2, 0 }) {
+        SCOPED_TRACE(writer ? "AVX2" : "one map at a time");
+        attack_maps_avx2 = writer;
+        int positions = 0, accepted = 0;
+        for (const std::string &fen : roots) {
+            SCOPED_TRACE(fen);
+            if (set_position(fen.c_str()) != 0) continue;
+            accepted++;
+            ply = 0;
+            know_stack[0].ms = &move_stack[0];
+            know_stack[0].material = board_material();
+            CompareMaps compare;
+            walk_legal(2, compare);
+            positions += compare.positions;
+        }
+        EXPECT_GT(accepted, 20);
+        EXPECT_GT(positions, 25000);
+        if (!avx2) break;
+    }
+    attack_maps_avx2 = avx2;
 }
 
 // ---- the driver: side to move, blend, insufficient material ---------------------------------

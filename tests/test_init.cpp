@@ -40,13 +40,13 @@ TEST(PieceLists, InsertRemoveRelocate) {
     EXPECT_EQ(board.plist[LIST_HEAD | wp].n, H2);
     EXPECT_EQ(board.plist[H2].n, A2);
     EXPECT_EQ(board.plist[A2].n, LIST_END);
-    plist_remove(H2);
+    plist_remove(H2, wp);
     EXPECT_EQ(board.plist[LIST_HEAD | wp].n, A2);
     EXPECT_EQ(board.plist[A2].p, 0xB1);
     EXPECT_EQ(board.plist[H2].n, 0);
     EXPECT_EQ(board.plist[H2].p, 0);
     plist_insert(wk, E1);
-    plist_relocate(E1, G1, WHITE);
+    plist_relocate(E1, G1, wk);
     EXPECT_EQ(board.plist[0xB6].n, 6);
     EXPECT_EQ(board.plist[E1].n, 0);
     EXPECT_EQ(board.plist[E1].p, 0);

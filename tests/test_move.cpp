@@ -94,6 +94,7 @@ TEST(BoardIsConsistent, FindsEachDamageAndWritesNothing) {
         { "side and xside", [] { board.xside = board.side; } },
         { "castle rights", [] { board.castle = 16; } },
         { "square set", [] { board.occupied[BLACK] ^= square_bit_tab[E4]; } },
+        { "code's set", [] { board.piece_set[make_code(WHITE, PAWN)] ^= square_bit_tab[E2]; } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
