@@ -12,7 +12,7 @@ int main(int, char **) {
     std::printf("\n\t %s %s \n\n", ENGINE_NAME, ENGINE_VERSION);
     init_quenox();
     for (;;) {
-        readline(inputline, INPUT_SIZE, stdin);
-        uci_command(inputline);
+        if (readline(inputline, INPUT_SIZE, stdin) < 0) refuse_long_line();
+        else uci_command(inputline);
     }
 }

@@ -55,14 +55,12 @@ constexpr int MAX_RANDOM_PLIES = 8;
 constexpr int INFO_TIME_SLACK = 20;     // ms an "info" time may exceed the wall time seen here
 constexpr int START_TIMEOUT = 10000;    // ms for the banner and "uciok", "readyok", "Bye"
 
-// The longest "position" line a game sends must fit the engine's line buffer: six
-// characters a move (a promotion has five, then a blank) after the fixed words.
+// Games are adjudicated at 500 plies unless asked otherwise; --ply-cap goes up to the
+// longest game the engine takes on one "position" line (1,983 plies).
 constexpr int DEFAULT_PLY_CAP = 500;
-constexpr int LONGEST_MOVE_TEXT = 6;
-static_assert(24 + DEFAULT_PLY_CAP * LONGEST_MOVE_TEXT < INPUT_SIZE,
+constexpr int MAX_PLY_CAP = MAX_GAME_MOVES;
+static_assert(24 + MAX_PLY_CAP * LONGEST_MOVE_TEXT < INPUT_SIZE,
               "a game's position line fits the engine's input line");
-static_assert(DEFAULT_PLY_CAP < MAX_GAME_PLY - SEARCH_HIST_ROOM,
-              "a game stays within the engine's game history (1983 moves)");
 
 struct Settings {
     int games = 100;
@@ -293,12 +291,10 @@ static bool game_over(const Game &game, int ply_cap, Reason &reason) {
 
 // The budget the engine gives itself for its clock of clock ms on the board's position:
 // its own allocation, run here with the same inputs as the "go" this program sends.
-static int engine_budget(int clock) {
+static int engine_budget(int clock, int inc) {
     time_left = clock;
     moves_to_go = 0;
-    search_flags = 0;
-    alloc_time();
-    return clock - time_left;
+    return static_cast<int>(alloc_time(0, inc, gtime()));
 }
 
 // ---- the form of the engine's lines --------------------------------------------------
@@ -490,7 +486,7 @@ static bool new_game(Engine &e, GameReport &report, int side) {
 static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &set,
                         GameReport &report) {
     const int side = board.side;
-    const int budget = engine_budget(clocks[side]);
+    const int budget = engine_budget(clocks[side], set.inc);
     const std::vector<int> legal = root_legal_moves();
     SearchTrace trace;
     trace.started = now_ms();
@@ -785,7 +781,7 @@ static Settings read_settings(int argc, char **argv) {
         else if (read_option(argc, argv, i, "--inc", 0, 60000, v)) set.inc = static_cast<int>(v);
         else if (read_option(argc, argv, i, "--margin", 0, 60000, v)) set.margin = static_cast<int>(v);
         else if (read_option(argc, argv, i, "--hang", 100, 3600000, v)) set.hang = static_cast<int>(v);
-        else if (read_option(argc, argv, i, "--ply-cap", 1, DEFAULT_PLY_CAP, v)) set.ply_cap = static_cast<int>(v);
+        else if (read_option(argc, argv, i, "--ply-cap", 1, MAX_PLY_CAP, v)) set.ply_cap = static_cast<int>(v);
         else if (!std::strcmp(argv[i], "--engine") && i + 1 < argc) set.engine = argv[++i];
         else {
             const bool asked = !std::strcmp(argv[i], "--help");
