@@ -57,7 +57,7 @@ void fresh_engine() {
     search_flags = 0;
     time_left = 0;
     moves_to_go = 0;
-    search_limits = SearchLimits{};
+    set_search_limits(SearchLimits{}, 0);
     move_overhead = 0;
     // a "quit" read during a search jumps out of it between the null move's setting and
     // clearing of this flag, which a real process never lives to see

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // think.cpp -- the search driver: the state reset of a new search, iterative deepening with
-// an aspiration window, the bounds of a search, and the periodic clock and console check of a
+// an aspiration window, the limits of a search, and the periodic clock and console check of a
 // running search.
 //
 // Writes search_limits and search_flags (set_search_limits), stop_search, ply, nodes,
@@ -51,9 +51,9 @@ void clear_search_memory() {
 
 constexpr int ASPIRATION = 100;  // half width of the window around the previous score
 
-// Searches the current position one ply deeper each iteration up to the depth of its limits, each
-// iteration after the first inside an aspiration window of the previous score +- 100, with
-// one full-window re-search when the score lands on or outside it. Ends early when stopped,
+// Searches the current position one ply deeper each iteration up to the depth of its limits,
+// each iteration after the first inside an aspiration window of the previous score +- 100,
+// with one full-window re-search when the score lands on or outside it. Ends early when stopped,
 // or after the fourth iteration in check with a single legal move (unless pondering or
 // infinite). The result is pv[0]; the callers set the limits with set_search_limits
 // beforehand.
@@ -107,10 +107,11 @@ int checkup() {
     unsigned t = static_cast<unsigned>(gtime());
     if (is_input() && stop_think()) stop_search = 1;
     const SearchLimits &limits = search_limits;
-    if (!(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) && limits.timed && t >= limits.stop_time)
+    if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
+        t >= limits.stop_time)
         stop_search = 1;
     // Checking here rather than at every node keeps the hot path as it is; the price is
-    // the overshoot of up to one poll interval that node_limit's contract states.
+    // the overshoot of up to one poll interval that the node limit's contract states.
     if (limits.node_limit && nodes >= limits.node_limit) stop_search = 1;
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;

@@ -425,7 +425,8 @@ static void cmd_go(char *rest) {
     // also ends a pondering or infinite search, whose reply then waits for "stop"; a move
     // time, like a clock budget, only counts once neither flag is set.
     const int unclocked = !clock_given;
-    if (unclocked && nodes_given) limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
+    if (unclocked && nodes_given)
+        limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
     const int now = gtime();
     if (unclocked && movetime_given) {
         limits.timed = 1;
@@ -477,7 +478,8 @@ static void cmd_think(char *rest) {
 // names none.
 static void cmd_bench(char *rest) {
     int depth = MAX_SEARCH_DEPTH;
-    if (read_integer(rest, &depth)) depth = depth < 1 ? 1 : depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth;
+    if (read_integer(rest, &depth))
+        depth = depth < 1 ? 1 : depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth;
     benchmark(depth);
 }
 
