@@ -429,6 +429,7 @@ struct GameReport {
     int failed = -1;                 // the side (TESTED, OPPONENT) whose failure ended it
     long long used[2] = {};          // ms the moves of each side took
     int made[2] = {};                // moves each side made
+    int lowest_clock[2] = { INT32_MAX, INT32_MAX };  // ms left right after a move, by side
     int replies = 0, info_lines = 0;
     int late_max = -1000000;         // ms after the budget, the latest reply
     int late_bands[LATE_BANDS] = {};
@@ -629,6 +630,7 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
         report.late_bands[band]++;
     }
     clocks[side] -= elapsed;
+    report.lowest_clock[who] = std::min(report.lowest_clock[who], clocks[side]);
     if ((strict && late > set.margin) || clocks[side] < 0) {
         fail(report, side, TIME_LOSS,
              "answered after " + std::to_string(elapsed) + " ms with a budget of " +
@@ -710,7 +712,8 @@ static GameReport play_game(int n, Engine engines[2], const Settings &set) {
 static std::string encode(const GameReport &r) {
     std::ostringstream s;
     s << r.number << ' ' << r.result << ' ' << r.reason << ' ' << r.failed << ' ' << r.used[0]
-      << ' ' << r.used[1] << ' ' << r.made[0] << ' ' << r.made[1] << ' ' << r.replies << ' '
+      << ' ' << r.used[1] << ' ' << r.made[0] << ' ' << r.made[1] << ' ' << r.lowest_clock[0]
+      << ' ' << r.lowest_clock[1] << ' ' << r.replies << ' '
       << r.info_lines << ' ' << r.late_max;
     for (int b : r.late_bands) s << ' ' << b;
     s << '\t' << r.failure << '\t';
@@ -725,7 +728,8 @@ static bool decode(const std::string &line, GameReport &r) {
     std::istringstream head(line.substr(0, t1));
     int result, reason;
     head >> r.number >> result >> reason >> r.failed >> r.used[0] >> r.used[1] >> r.made[0] >>
-        r.made[1] >> r.replies >> r.info_lines >> r.late_max;
+        r.made[1] >> r.lowest_clock[0] >> r.lowest_clock[1] >> r.replies >> r.info_lines >>
+        r.late_max;
     for (int &b : r.late_bands) head >> b;
     if (!head || result < 0 || result >= RESULT_COUNT || reason < 0 || reason >= REASON_COUNT)
         return false;
@@ -786,6 +790,7 @@ struct Summary {
     long long used[2] = {}, received[2] = {};
     double lowest_share[2] = { 2, 2 };
     int lowest_share_game[2] = { -1, -1 };
+    int lowest_clock[2] = { INT32_MAX, INT32_MAX };  // ms left after a move, over all games
     int time_losses[2] = {};
     int score[3] = {};  // the tested engine's wins, draws and losses
     std::vector<GameReport> failures;  // all of them, the tested engine's first
@@ -813,6 +818,7 @@ static void add_report(Summary &sum, const GameReport &r, const Settings &set) {
         if (r.made[who] == 0) continue;
         sum.used[who] += r.used[who];
         sum.received[who] += received;
+        sum.lowest_clock[who] = std::min(sum.lowest_clock[who], r.lowest_clock[who]);
         const double share = static_cast<double>(r.used[who]) / static_cast<double>(received);
         if (share < sum.lowest_share[who]) {
             sum.lowest_share[who] = share;
@@ -894,11 +900,12 @@ static void print_summary(const Summary &sum, const Settings &set, long long ms)
         const int lowest = sum.lowest_share[other] < sum.lowest_share[who] ? other : who;
         if (!received) continue;
         std::printf("%s: %.1f %% of the clock used (%lld of %lld ms), lowest %.1f %% (game %d), "
-                    "%d time losses\n",
+                    "%d time losses, lowest clock after a move %d ms\n",
                     self_play ? "both sides" : who == TESTED ? "engine" : "opponent",
                     100.0 * static_cast<double>(used) / static_cast<double>(received), used, received,
                     100.0 * sum.lowest_share[lowest], sum.lowest_share_game[lowest],
-                    sum.time_losses[who] + (self_play ? sum.time_losses[other] : 0));
+                    sum.time_losses[who] + (self_play ? sum.time_losses[other] : 0),
+                    std::min(sum.lowest_clock[who], sum.lowest_clock[other]));
     }
     if (!set.opponent.empty()) print_score(sum);
     std::printf("failures: %zu\n", sum.failures.size());
