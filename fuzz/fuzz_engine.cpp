@@ -57,15 +57,13 @@ void fresh_engine() {
     search_flags = 0;
     time_left = 0;
     moves_to_go = 0;
-    depth_bound = 0;
-    node_limit = 0;
+    set_search_limits(SearchLimits{}, 0);
+    move_overhead = 0;
     // a "quit" read during a search jumps out of it between the null move's setting and
     // clearing of this flag, which a real process never lives to see
     null_move_evaluation = 0;
     clear_pawn_table();
     idepth = 0;
-    start_time = 0;
-    stop_time = 0;
     root_moves = 0;
     maxhist = 0;
     search_stats = SearchStats{};

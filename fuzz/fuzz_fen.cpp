@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     perft(3);
     check_engine(text);
 
-    max_search_depth = 3;
-    depth_bound = 1;
+    SearchLimits limits;
+    limits.max_search_depth = 3;
+    set_search_limits(limits, gtime());
     think();
-    depth_bound = 0;
     check_engine(text);
     if (pv[0][0] && !is_legal(pv[0][0])) fuzz_failure("the search chose an illegal move", text);
     return 0;

@@ -14,8 +14,7 @@ static char text[INPUT_SIZE];
 static char line[INPUT_SIZE];
 static const uint8_t stop_line[] = "stop\n";
 
-constexpr int DEFAULT_DEPTH = 50;        // max_search_depth after start-up
-constexpr int MAX_ITERATIONS = 8000;     // the interpreter's cap on "go depth"
+constexpr int DEFAULT_DEPTH = 50;        // the depth of a search that names none
 constexpr int MAX_TABLE_MB = 32;         // the allocation limit of the fuzzing runs
 constexpr int64_t PERFT_START[3] = { 0, 20, 420 };
 
@@ -41,7 +40,7 @@ static int command(const char *prefix) {
 static void go_depth(int found, int n) {
     command("go depth ");
     const int expected = found ? clamp(n, 1, MAX_ITERATIONS) : DEFAULT_DEPTH;
-    if (max_search_depth != expected) fuzz_failure("go depth: another depth limit", line);
+    if (search_limits.max_search_depth != expected) fuzz_failure("go depth: another depth limit", line);
 }
 
 static void go_wtime(int found, int n) {
@@ -54,7 +53,7 @@ static void go_wtime(int found, int n) {
 
 static void go_any(int, int) {
     command("go ");
-    if (max_search_depth < 1 || max_search_depth > MAX_ITERATIONS)
+    if (search_limits.max_search_depth < 1 || search_limits.max_search_depth > MAX_ITERATIONS)
         fuzz_failure("go: depth limit out of range", line);
     if (search_flags != 0) fuzz_failure("go: answered while still pondering", line);
 }
@@ -93,6 +92,7 @@ static void think_seconds(int found, int n) {
     command("think ");
     const unsigned after = static_cast<unsigned>(gtime());
     const int64_t ms = static_cast<int64_t>(found ? n : 0) * 1000;
+    const unsigned stop_time = search_limits.stop_time;
     if (stop_time < stop_after(before, ms) || stop_time > stop_after(after, ms))
         fuzz_failure("think: another stop time", line);
 }

@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     feed_input(data, size);
     run_engine([] {
         for (;;) {
-            readline(inputline, INPUT_SIZE, stdin);
+            if (readline(inputline, INPUT_SIZE, stdin) < 0) {
+                refuse_long_line();
+                continue;
+            }
             std::memcpy(line, inputline, sizeof line);
             uci_command(inputline);
             check_engine(line);

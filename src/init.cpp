@@ -2,7 +2,7 @@
 // init.cpp -- start-up: the initialisers of the board and the per-ply records, the attack
 // geometry tables, and the transposition table's first allocation.
 //
-// Writes: board (init_board), ply, game_flags, max_search_depth, know_stack[0..1].ms
+// Writes: board (init_board), ply, game_flags, know_stack[0..1].ms
 // (init_vars), distance, attack_opportunity_ and attack_opportunity, tt and hash_entries.
 
 #include <cstdlib>
@@ -25,7 +25,6 @@ int init_quenox() {
 int init_vars() {
     ply = 0;
     game_flags = 0;
-    max_search_depth = 50;
     know_stack[0].ms = know_stack[1].ms = &move_stack[0];
     return 0;
 }

@@ -32,20 +32,29 @@ void end_process(int status) {
 }
 #endif
 
-// Reads one line into s (at most size - 1 characters kept, the tail of a longer line read
-// and dropped), without its newline; a carriage return is kept like any other character.
+// Reads one line into s without its newline; a carriage return is kept like any other
+// character. A line longer than size - 1 characters is read to its end and dropped whole:
+// a command cut short would be another command (a game's move list without its last moves
+// sets up a position that is not the game's), and its tail must not be read as a line.
 // fp must be stdin: the engine reads nothing else, and the reader's buffer belongs to it.
 int readline(char *s, int size, FILE *fp) {
     assert(fp == stdin);
     static_cast<void>(fp);
-    int count = 0;
+    int count = 0, too_long = 0;
     for (;;) {
         int c = next_byte();
         if (c == '\n') break;
         if (count < size - 1) s[count++] = static_cast<char>(c);
+        else too_long = 1;
     }
+    if (too_long) count = 0;
     s[count] = '\0';
-    return count;
+    return too_long ? -1 : count;
+}
+
+int refuse_long_line() {
+    std::printf("line too long: more than %d characters, ignored\n", INPUT_SIZE - 1);
+    return 0;
 }
 
 int input_ignored;
@@ -102,7 +111,7 @@ int show_lists() {
 
 // Milliseconds since the search started, as the reports count them.
 static uint32 elapsed_ms() {
-    return static_cast<uint32>(gtime()) - static_cast<uint32>(start_time);
+    return static_cast<uint32>(gtime()) - static_cast<uint32>(search_limits.start_time);
 }
 
 // Prints the root line with its depth, score (a mate when beyond +-MATE_REPORT, in moves), time

@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
     init_quenox();
     if (argc == 2 && !std::strcmp(argv[1], "bench")) return bench_command_line();
     for (;;) {
-        readline(inputline, INPUT_SIZE, stdin);
-        uci_command(inputline);
+        if (readline(inputline, INPUT_SIZE, stdin) < 0) refuse_long_line();
+        else uci_command(inputline);
     }
 }

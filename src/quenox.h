@@ -183,7 +183,19 @@ constexpr int MAX_POSITION_MOVES = 62 * 27 + 10;
 // move_stack is sized for that worst case at every ply that can generate, so no position
 // the engine accepts can make a generator run past its end at any depth.
 constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_POSITION_MOVES;
-constexpr int INPUT_SIZE = 4096;       // inputline; 4095 characters are kept
+// The longest move list a "position" line can bring: every game ply move_hist holds but the
+// room a search needs above it (1,983 plies).
+constexpr int MAX_GAME_MOVES = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM;
+static_assert(MAX_GAME_MOVES == 1983, "the longest game a front end can send");
+constexpr int LONGEST_MOVE_TEXT = 6;   // "e7e8q" and the blank after it
+// "position fen " with the longest FEN text a game starts from (ranks of eight characters,
+// every field at its widest, numbers of five digits) and " moves ", with room to spare.
+constexpr int POSITION_HEAD_ROOM = 160;
+// inputline: a line of up to INPUT_SIZE - 1 characters is kept whole; a longer one is
+// refused whole, never cut.
+constexpr int INPUT_SIZE = 16384;
+static_assert(POSITION_HEAD_ROOM + MAX_GAME_MOVES * LONGEST_MOVE_TEXT < INPUT_SIZE,
+              "a whole game fits on one \"position\" line");
 
 // ---- mate scores ---------------------------------------------------------------------------
 // A mate found at ply q scores INF_SCORE - q (negated for the mated side), and no search
@@ -301,14 +313,14 @@ extern int pv_length[MAX_PLY];                   // one past the last move of ea
 extern int ply;                                  // current search depth in plies
 extern uint64_t nodes;                           // nodes of the current search or perft
 extern int game_flags;                           // UCI_MODE
+// The mode of the running search: set_search_limits starts it at the flags asked for,
+// "stop" clears both and "ponderhit" SEARCH_PONDER (stop_think).
 extern int search_flags;                         // SEARCH_INFINITE | SEARCH_PONDER
 extern int stop_search;                          // 1 ends the running search
 extern int idepth;                               // plies of the current iteration
-extern int max_search_depth;                     // last iteration (plies)
-extern int start_time;                           // clock (ms) when the search started
-extern unsigned stop_time;                       // clock (ms) at which a timed search stops
 extern int time_left;                            // own clock (ms) less what was budgeted
 extern int moves_to_go;                          // moves to the time control, 0 = not given
+extern int move_overhead;                        // "Move Overhead" option: ms off each clock budget
 extern int root_moves;                           // legal root moves of the last root search
 extern unsigned maxhist;                         // largest history counter of this search
 extern char inputline[INPUT_SIZE];               // the console input line
@@ -395,7 +407,11 @@ int uci_command(char *line);                     // dispatch one input line; 0
 int stop_think();                                // read one line during a search; 1 = stop now
 
 // io.cpp -- line reader, input polling, printouts
-int readline(char *s, int size, FILE *fp);       // characters stored; exits(1) at end of input
+// Reads one line into s: the characters stored, or -1 (and s empty) when the line held more
+// than size - 1 characters, all of which are read and dropped. Ends the process (status 1) at
+// the end of input.
+int readline(char *s, int size, FILE *fp);
+int refuse_long_line();                          // the reply to a line readline refused
 // Ends the process with `status`: after "quit", at the end of input, when the table cannot be
 // allocated. A fuzzing build (QUENOX_FUZZ) leaves it to the harness, which goes back to its
 // next input instead, so that those paths can be fuzzed like any other.
@@ -420,12 +436,17 @@ int is_stdin_waiting();                          // non-zero when bytes wait (or
 // time.cpp -- clock and time budget
 int gtime();                                     // monotonic clock, ms, 32 bits
 extern int (*clock_override)();                  // when set, gtime's answer (tests only)
-int alloc_time();                                // sets stop_time, lowers time_left
+constexpr int MAX_MOVE_OVERHEAD = 5000;          // ms, the top of the "Move Overhead" option
+// The budget of one "go" from time_left, moves_to_go, the game ply and the increment of the
+// side to move (ms, 0 when "go" gave none), for a search starting at clock value now with
+// the flags it asks for: returns the ms the search may run, lowers time_left and in console
+// mode prints the budget and the stop time it gives.
+int64_t alloc_time(int flags, int increment, int now);
 unsigned stop_time_after(int start, int64_t ms); // start + ms, clamped to the 32-bit clock
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
-int benchmark();
+int benchmark(int max_depth);                    // each position up to max_depth plies
 // The search fingerprint: the ten benchmark positions in order, each searched by the
 // benchmark's iteration loop to `depth` plies with no clock bound, the table and the killers
 // carrying over; returns the sum of nodes. Deterministic in a fresh process.
@@ -645,24 +666,43 @@ int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);
 
 // think.cpp -- the search driver
-// 1 while the running search ignores stop_time and is bound by its depth and node_limit
-// (and "stop", "quit") alone: a "go depth N" or "go nodes N" without a clock or a move
-// time, or a fixed-depth signature run. Set by the callers of think; read by checkup.
-extern int depth_bound;
-// The node count at which the running search stops, 0 for none: a "go nodes N" without a
-// clock for the side to move. Compared at the periodic check only, so such a search ends
-// on the first multiple of 8,192 at or above N, at most 8,191 nodes past it. Set by "go"
-// (and cleared once its search is over); read by checkup.
-extern uint64_t node_limit;
+// The limits of one search: what "go", "hint", "think", "bench" and the signature runs ask
+// of the search they start. Each of them fills a record and hands it to set_search_limits,
+// the one routine that writes search_limits; the search only reads it, and the next search
+// replaces it whole, so no limit outlives the search it was given for.
+constexpr int MAX_SEARCH_DEPTH = 50;             // iterations of a search that names no depth
+// Iterations beyond this would overflow the 16-bit depth of a table slot (4 units a ply);
+// no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
+constexpr int MAX_ITERATIONS = 8000;
+struct SearchLimits {
+    int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
+    int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
+    // 1: the search stops at stop_time (once neither flag is in force); 0: it is bound by
+    // its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or "go nodes N"
+    // without a clock or a move time, or a fixed-depth signature run.
+    int timed = 0;
+    int64_t budget = 0;                          // ms from start_time to stop_time, when timed
+    // The node count at which the search stops, 0 for none. Compared at the periodic check
+    // only, so the search ends on the first multiple of 8,192 at or above it, at most 8,191
+    // nodes past it.
+    uint64_t node_limit = 0;
+    // Set by set_search_limits, not by the caller:
+    int start_time = 0;                          // clock (ms) when the search started
+    unsigned stop_time = 0;                      // start_time + budget, within the 32-bit clock
+};
+extern SearchLimits search_limits;               // the running (or the last) search's limits
 #ifdef QUENOX_FUZZ
 // A fuzzing build stops every search at its first periodic check, and perft once it has
 // counted as many nodes, so that one input runs in milliseconds whatever it asks for.
 constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 #endif
 int init_search();
-// Sets up the bounds of the next search (think, or the benchmark's iteration loops): the
-// SEARCH_INFINITE and SEARCH_PONDER flags, the clock value at which a timed search stops,
-// and whether it is bound by its depth and node_limit alone (then stop is never read).
-void set_search_limits(int flags, unsigned stop, int by_depth);
+// Makes request the limits of the next search (think, or the benchmark's iteration loops),
+// started at clock value now: sets its start and stop times, and search_flags to the flags
+// it asks for. The one writer of search_limits.
+void set_search_limits(const SearchLimits &request, int now);
+// Empties the transposition table, the killers, the history and the pawn-structure table:
+// what the next search finds is what it would find in a fresh process ("Clear Hash").
+void clear_search_memory();
 int think();
 int checkup();

@@ -388,7 +388,8 @@ int search(int depth, int alpha, int beta, int do_null) {
 
 // Searches every legal root move with the window (alpha, beta), the first with the full
 // window and the rest with null windows and a re-search; no table, no pruning, no killers.
-// Returns best_root_value. Prints each new best move from the third iteration on.
+// Returns best_root_value (0 in a stalemate). Prints each new best move from the third
+// iteration on.
 int root_search(int depth, int alpha, int beta) {
     best_root_value = -INF_SCORE;
     root_moves = 0;
@@ -438,5 +439,8 @@ int root_search(int depth, int alpha, int beta) {
             }
         }
     }
+    // No legal move: mated keeps -INF_SCORE (mated at ply 0); a stalemate is a draw and
+    // scores 0, as it does below the root, so the report reads "cp 0" and not a mate.
+    if (root_moves == 0 && !in_check(side)) best_root_value = 0;
     return best_root_value;
 }

@@ -53,22 +53,26 @@ static const char *const test_fen[num_tests] = {
     "2rr2k1/pp2Bnq1/4R1p1/5p1p/B2P1P2/2P5/P5P1/4Q1K1 w - - 0 33",
     "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
 };
-constexpr unsigned BENCH_MS = 10000;  // clock per position
+constexpr int BENCH_MS = 10000;  // clock per position
 
-// Searches each test position for 10 seconds (or up to max_search_depth), printing its
-// line and statistics, then the average depth reached and the average speed. The table and
-// the killers carry over from one position to the next. Leaves the last position set up.
-int benchmark() {
+// Searches each test position for 10 seconds (or up to max_depth plies), printing its line
+// and statistics, then the average depth reached and the average speed. The table and the
+// killers carry over from one position to the next. Leaves the last position set up.
+int benchmark(int max_depth) {
+    SearchLimits limits;
+    limits.max_search_depth = max_depth;
+    limits.timed = 1;
+    limits.budget = BENCH_MS;
     int t_depth = 0;
     uint64_t t_nps = 0;  // nodes are 64-bit, and so are the figures made from them
     int value = 0;       // the value of the previous iteration, kept across positions
     for (int k = 0; k < num_tests; k++) {
         std::printf("position   %s\n", test_fen[k]);
         set_position(test_fen[k]);
-        set_search_limits(0, stop_time_after(gtime(), BENCH_MS), 0);
+        set_search_limits(limits, gtime());
         init_search();
         int j;
-        for (j = 1; j <= max_search_depth; j++) {
+        for (j = 1; j <= limits.max_search_depth; j++) {
             idepth = j;
             int v = root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
             if (stop_search) {
@@ -95,14 +99,15 @@ int benchmark() {
 // program can time each; the table and the killers carry over from the previous call.
 uint64_t signature_position_nodes(int k, int depth) {
     assert(k >= 0 && k < SIGNATURE_POSITIONS);
-    set_search_limits(0, stop_time, 1);
+    SearchLimits limits;
+    limits.max_search_depth = depth;
+    set_search_limits(limits, gtime());
     set_position(test_fen[k]);
     init_search();
-    for (int j = 1; j <= depth && !stop_search; j++) {
+    for (int j = 1; j <= limits.max_search_depth && !stop_search; j++) {
         idepth = j;
         root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
     }
-    set_search_limits(0, stop_time, 0);
     return nodes;
 }
 

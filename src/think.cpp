@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // think.cpp -- the search driver: the state reset of a new search, iterative deepening with
-// an aspiration window, the bounds of a search, and the periodic clock and console check of a
+// an aspiration window, the limits of a search, and the periodic clock and console check of a
 // running search.
 //
-// Writes search_flags, stop_time and depth_bound (set_search_limits), stop_search, ply, nodes,
-// maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history,
-// start_time (init_search), idepth (think), and the private last_time (checkup).
+// Writes search_limits and search_flags (set_search_limits), stop_search, ply, nodes,
+// maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history
+// (init_search), idepth (think), the killers (clear_search_memory) and the private
+// last_time (checkup).
 
 #include <cstring>
 
@@ -25,32 +26,41 @@ int init_search() {
     std::memset(pv_length, 0, sizeof pv_length);
     root_pv_length = 0;
     std::memset(history, 0, sizeof history);
-    start_time = gtime();
     return 0;
 }
 
-// The one place where a search's bounds are set (contract in quenox.h): "go", "hint",
-// "think", the benchmark and the signature runs all call it.
-void set_search_limits(int flags, unsigned stop, int by_depth) {
-    search_flags = flags;
-    stop_time = stop;
-    depth_bound = by_depth;
+SearchLimits search_limits;
+
+// The one place where a search's limits and its start time are set (contract in quenox.h):
+// "go", "hint", "think", the benchmark and the signature runs all call it.
+void set_search_limits(const SearchLimits &request, int now) {
+    search_limits = request;
+    search_limits.start_time = now;
+    search_limits.stop_time = stop_time_after(now, request.timed ? request.budget : 0);
+    search_flags = request.flags;
+}
+
+void clear_search_memory() {
+    clear_hash();
+    for (Knowledge &k : know_stack) k.killer1 = k.killer2 = k.mate_killer = 0;
+    std::memset(history, 0, sizeof history);
+    clear_pawn_table();
 }
 
 // ---- iterative deepening ----------------------------------------------------------------
 
 constexpr int ASPIRATION = 100;  // half width of the window around the previous score
 
-// Searches the current position one ply deeper each iteration up to max_search_depth, each
-// iteration after the first inside an aspiration window of the previous score +- 100, with
-// one full-window re-search when the score lands on or outside it. Ends early when stopped,
+// Searches the current position one ply deeper each iteration up to the depth of its limits,
+// each iteration after the first inside an aspiration window of the previous score +- 100,
+// with one full-window re-search when the score lands on or outside it. Ends early when stopped,
 // or after the fourth iteration in check with a single legal move (unless pondering or
-// infinite). The result is pv[0]; the callers set the bounds with set_search_limits
+// infinite). The result is pv[0]; the callers set the limits with set_search_limits
 // beforehand.
 int think() {
     int alpha = -INF_SCORE, beta = INF_SCORE, value = 0, lastvalue = 0;
     init_search();
-    for (int i = 1; i <= max_search_depth; i++) {
+    for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
         value = root_search(i * ONE_PLY, alpha, beta);
         if (stop_search) {
@@ -81,16 +91,13 @@ int think() {
 
 // ---- the periodic check ------------------------------------------------------------------
 
-int depth_bound;
-uint64_t node_limit;
-
 constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
 static unsigned last_time;                  // clock of the last progress line; never reset
 
 // Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
 // stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),
-// stops a timed search whose stop_time has come and a node-bound one that has reached
-// node_limit, and paces the progress line.
+// stops a timed search whose stop time has come and a node-bound one that has reached its
+// node limit, and paces the progress line.
 // NOTE: a stopped search counts no more nodes while it unwinds, so the node count stays
 // on the multiple of 8,192 and every node entry on the way out calls here again. Reading
 // input then would take lines meant for the command loop ("stop" followed by "isready"
@@ -99,11 +106,13 @@ int checkup() {
     if (stop_search) return 0;
     unsigned t = static_cast<unsigned>(gtime());
     if (is_input() && stop_think()) stop_search = 1;
-    if (!(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) && !depth_bound && t >= stop_time)
+    const SearchLimits &limits = search_limits;
+    if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
+        t >= limits.stop_time)
         stop_search = 1;
     // Checking here rather than at every node keeps the hot path as it is; the price is
-    // the overshoot of up to one poll interval that node_limit's contract states.
-    if (node_limit && nodes >= node_limit) stop_search = 1;
+    // the overshoot of up to one poll interval that the node limit's contract states.
+    if (limits.node_limit && nodes >= limits.node_limit) stop_search = 1;
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
 #endif

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // time.cpp -- the engine's clock and the time budget of one "go".
 //
-// Writes stop_time and time_left (alloc_time).
+// Writes time_left (alloc_time).
 
 #include <chrono>
 #include <cstdint>
@@ -44,13 +44,25 @@ unsigned stop_time_after(int start, int64_t ms) {
     return static_cast<unsigned>(t);
 }
 
+// The increment rule. The specified shares leave a clock with an increment far from spent:
+// at 2 s + 1 s a move, 1/40 of the clock is 50 ms against the second that every move brings,
+// so the engine moved at once and ended its games with most of its time. With an increment
+// for the side to move the budget gains that increment, all of it: what a move spends of it
+// comes back after the move. It is never more than half the clock, so a run of moves that
+// each come a little late cannot spend a low clock, and the clock settles near twice the
+// increment instead. Measured in games through the UCI dialogue (see the README): share
+// of the clock used and time losses at 2+1 and 8+0.08.
+constexpr int INCREMENT_PERCENT = 100;  // of the increment added to the budget
+constexpr int CLOCK_CAP_DIVISOR = 2;    // a budget with an increment is at most this share
+
 // Budgets one "go": a share of time_left (four fifths of an even share over moves_to_go
-// when given, otherwise a share by how far the game has gone), plus one percent of the rest
-// when pondering. Sets stop_time, lowers time_left and prints the budget in console mode.
+// when given, otherwise a share by how far the game has gone), plus the increment when "go"
+// gave one, plus one percent of the rest when pondering, less the move overhead. Lowers
+// time_left, prints the budget in console mode and returns it (contract in quenox.h).
 // NOTE: a front end may send any clock, so the sums run in 64 bits: time_left is kept
-// within the 32-bit range and stop_time within the clock's, never wrapping past the current
-// clock (a spent budget stops the search at its first clock check).
-int alloc_time() {
+// within the 32-bit range and the stop time within the clock's, never wrapping past the
+// current clock (a spent budget stops the search at its first clock check).
+int64_t alloc_time(int flags, int increment, int now) {
     int64_t left = time_left, budget;
     if (moves_to_go != 0) {
         budget = left / moves_to_go * 8 / 10;
@@ -58,8 +70,12 @@ int alloc_time() {
         int g = board.gameply;
         budget = left / (g < 40 ? 40 : g < 60 ? 28 : g < 80 ? 23 : 18);
     }
+    if (increment > 0) {
+        budget += static_cast<int64_t>(increment) * INCREMENT_PERCENT / 100;
+        if (budget > left / CLOCK_CAP_DIVISOR) budget = left / CLOCK_CAP_DIVISOR;
+    }
     left -= budget;
-    if (search_flags & SEARCH_PONDER) {
+    if (flags & SEARCH_PONDER) {
         int64_t extra = left / 100;
         budget += extra;
         left -= extra;
@@ -67,15 +83,19 @@ int alloc_time() {
     if (left > INT32_MAX) left = INT32_MAX;
     if (left < INT32_MIN) left = INT32_MIN;
     time_left = static_cast<int>(left);
+    // The delay between the engine and the clock is spent on every move; a budget it
+    // swallows still lets the search reach its first clock check and answer.
+    if (move_overhead > 0) {
+        budget -= move_overhead;
+        if (budget < 0) budget = 0;
+    }
 
-    int cur_time = gtime();
-    stop_time = stop_time_after(cur_time, budget);
-
-    if (game_flags & UCI_MODE) return 0;
+    if (game_flags & UCI_MODE) return budget;
     char used[32], rest[32];
     format_seconds(used, sizeof used, budget);
     format_seconds(rest, sizeof rest, left);
-    std::printf("cur_time: %u    stop_time: %u \n", static_cast<uint32>(cur_time), stop_time);
+    std::printf("cur_time: %u    stop_time: %u \n", static_cast<uint32>(now),
+                stop_time_after(now, budget));
     std::printf("Using %s  secs out of %s time left\n", used, rest);
-    return 0;
+    return budget;
 }

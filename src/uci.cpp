@@ -293,12 +293,66 @@ static int go_number(const char *rest, const char *word, int *value, const char 
     return 1;
 }
 
-// Iterations beyond this would overflow the 16-bit depth of a table slot (4 units a ply);
-// no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
-constexpr int MAX_ITERATIONS = 8000;
+// The text after option name `option` at the start of text, or null when text names
+// another option. Letters compare ignoring case, a blank of the name matches any run of
+// blanks, and the name must end where a blank or the line's end follows.
+static const char *after_option_name(const char *text, const char *option) {
+    for (; *option; option++) {
+        if (*option == ' ') {
+            if (!is_blank(*text)) return nullptr;
+            text = skip_blanks(text);
+        } else if (std::tolower(static_cast<unsigned char>(*text)) != *option) {
+            return nullptr;
+        } else {
+            text++;
+        }
+    }
+    return *text == '\0' || is_blank(*text) ? text : nullptr;
+}
+
+// The value of a "setoption" line, after its option name: the text after the word "value",
+// or null when there is none.
+static const char *option_value(const char *after_name) {
+    const char *p = skip_blanks(after_name);
+    if (strncasecmp(p, "value", 5) != 0 || (p[5] != '\0' && !is_blank(p[5]))) return nullptr;
+    p = skip_blanks(p + 5);
+    return *p ? p : nullptr;
+}
+
+// The options beyond "Hash" that front ends set ("uci" declares them after it):
+// "Ponder" (pondering is driven by "go ponder", so the value only has to be a check box's),
+// "Move Overhead" (ms off every clock budget) and "Clear Hash" (a button). Returns 1 when
+// the line named one of them.
+static int set_client_option(const char *name) {
+    const char *after;
+    if ((after = after_option_name(name, "ponder"))) {
+        const char *v = option_value(after), *end = nullptr;
+        if (v && !(end = after_option_name(v, "true"))) end = after_option_name(v, "false");
+        if (!end || *skip_blanks(end))
+            std::printf("Ponder takes the value true or false: %s\n", name);
+        return 1;
+    }
+    if ((after = after_option_name(name, "move overhead"))) {
+        const char *v = option_value(after);
+        int ms;
+        if (!v || !read_integer(v, &ms)) {
+            std::printf("Move Overhead takes a number of milliseconds, 0 to %d: %s\n",
+                        MAX_MOVE_OVERHEAD, name);
+            return 1;
+        }
+        move_overhead = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : ms;
+        return 1;
+    }
+    if (after_option_name(name, "clear hash")) {
+        clear_search_memory();
+        return 1;
+    }
+    return 0;
+}
 
 // "setoption name Hash value N": N megabytes (1 means 16; below 4 becomes 4, above 256
-// becomes 256). Other option names are refused with a line; other shapes do nothing.
+// becomes 256); the options of set_client_option. Other option names are refused with a
+// line; other shapes do nothing.
 static void cmd_setoption(char *rest) {
     const char *p = skip_blanks(rest);
     const char *word_end = p;
@@ -306,7 +360,7 @@ static void cmd_setoption(char *rest) {
     if (word_end - p != 4 || strncasecmp(p, "name", 4) != 0) return;
     const char *name = skip_blanks(word_end);
     if (strncasecmp(name, "hash", 4) != 0) {
-        std::printf("unsupported option: %s\n", name);
+        if (!set_client_option(name)) std::printf("unsupported option: %s\n", name);
         return;
     }
     // the name and one separator, then "value" and one separator, then the number
@@ -330,16 +384,18 @@ static int first_legal_move() {
     return 0;
 }
 
-// "go [ponder] [infinite] [wtime T] [btime T] [movestogo N] [depth N] [movetime T] [nodes N]":
-// budgets the clock of the side to move, searches, waits for "stop" (or "ponderhit") after
-// a pondering or infinite search, and answers "bestmove" with the root line's first move
-// and "ponder" with its second when the line has one.
+// "go [ponder] [infinite] [wtime T] [btime T] [winc T] [binc T] [movestogo N] [depth N]
+// [movetime T] [nodes N]": sets the limits of this one search (a "depth", "movetime" or
+// "nodes" binds it and no later one), budgets the clock of the side to move, searches, waits
+// for "stop" (or "ponderhit") after a pondering or infinite search, and answers "bestmove"
+// with the root line's first move and "ponder" with its second when the line has one.
 static void cmd_go(char *rest) {
-    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0, flags = 0;
+    SearchLimits limits;
+    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0, increment = 0;
     const char *text;
     moves_to_go = 0;
-    if (find_word(rest, "ponder")) flags = SEARCH_PONDER;
-    if (find_word(rest, "infinite")) flags |= SEARCH_INFINITE;
+    if (find_word(rest, "ponder")) limits.flags = SEARCH_PONDER;
+    if (find_word(rest, "infinite")) limits.flags |= SEARCH_INFINITE;
     if (go_number(rest, "wtime", &n) && board.side == WHITE) {
         time_left = n;
         clock_given = 1;
@@ -348,13 +404,14 @@ static void cmd_go(char *rest) {
         time_left = n;
         clock_given = 1;
     }
+    if (go_number(rest, board.side == WHITE ? "winc" : "binc", &n)) increment = n;
     if (go_number(rest, "movestogo", &n, &text)) {
         moves_to_go = n;
         std::printf("got %d from line %s\n", n, text);
     }
     if (go_number(rest, "depth", &n)) {
         // a depth of 0 or less would run no iteration and answer no move
-        max_search_depth = n < 1 ? 1 : n > MAX_ITERATIONS ? MAX_ITERATIONS : n;
+        limits.max_search_depth = n < 1 ? 1 : n > MAX_ITERATIONS ? MAX_ITERATIONS : n;
         depth_given = 1;
     }
     const int movetime_given = go_number(rest, "movetime", &movetime);
@@ -364,51 +421,66 @@ static void cmd_go(char *rest) {
     // clock (0 at start-up) would cut it short at the first clock check and present a
     // shallow result as the answer. A move time runs from now, spends nothing of time_left
     // and prints no budget; a clock overrides both keywords. A move time or node count of 0
-    // or less counts as 1 (node_limit 0 would mean none). Like a depth, a node count also
-    // ends a pondering or infinite search, whose reply then waits for "stop"; a move time,
-    // like a clock budget, only counts once neither flag is set.
+    // or less counts as 1 (a node limit of 0 would mean none). Like a depth, a node count
+    // also ends a pondering or infinite search, whose reply then waits for "stop"; a move
+    // time, like a clock budget, only counts once neither flag is set.
     const int unclocked = !clock_given;
-    const int by_depth = unclocked && !movetime_given && (depth_given || nodes_given);
-    node_limit = unclocked && nodes_given ? static_cast<uint64_t>(node_count < 1 ? 1 : node_count) : 0;
-    const int by_movetime = unclocked && movetime_given;
-    set_search_limits(flags, by_movetime ? stop_time_after(gtime(), movetime < 1 ? 1 : movetime)
-                                         : stop_time, by_depth);
-    if (!by_movetime && !by_depth) alloc_time();  // reads the flags, sets stop_time
+    if (unclocked && nodes_given)
+        limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
+    const int now = gtime();
+    if (unclocked && movetime_given) {
+        limits.timed = 1;
+        limits.budget = movetime < 1 ? 1 : movetime;
+    } else if (!(unclocked && (depth_given || nodes_given))) {
+        limits.timed = 1;
+        limits.budget = alloc_time(limits.flags, increment, now);
+    }
+    set_search_limits(limits, now);
     think();
     while (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) stop_think();
-    depth_bound = 0;
-    node_limit = 0;
     int best = pv[0][0], ponder = root_pv_length > 1 ? pv[0][1] : 0;
     if (!best) {
         // A search stopped before it finished its first root move has no line (in a
         // position whose first iteration alone is long, "stop" can come that early); it
-        // still answers a legal move when there is one, and a1a1 only when there is none.
+        // still answers a legal move when there is one.
         best = first_legal_move();
         ponder = 0;
     }
-    std::printf("bestmove %s ", lan_move(best));
+    // Without a legal move (mate or stalemate on the board) the answer is UCI's null move.
+    std::printf("bestmove %s ", best ? lan_move(best) : "0000");
     if (ponder) std::printf("ponder %s\n", lan_move(ponder));
     else std::printf("\n");
 }
 
-// "hint": a five-second search whose reports are the answer.
-static void cmd_hint(char *) {
-    start_time = gtime();
-    set_search_limits(0, stop_time_after(start_time, 5000), 0);
+// A timed search of the console, budget ms from now, whose reports are the answer.
+static void console_search(int64_t budget) {
+    SearchLimits limits;
+    limits.timed = 1;
+    limits.budget = budget;
+    set_search_limits(limits, gtime());
     think();
 }
 
-// "think N": an N-second search whose reports are the answer (0 seconds without a number).
+// "hint": a five-second search.
+static void cmd_hint(char *) {
+    console_search(5000);
+}
+
+// "think N": an N-second search (0 seconds without a number).
 static void cmd_think(char *rest) {
     int seconds = 0;
     read_integer(rest, &seconds);
-    start_time = gtime();
-    set_search_limits(0, stop_time_after(start_time, static_cast<int64_t>(seconds) * 1000), 0);
-    think();
+    console_search(static_cast<int64_t>(seconds) * 1000);
 }
 
-static void cmd_bench(char *) {
-    benchmark();
+// "bench [N]": the ten benchmark positions, each for 10 seconds or up to N plies (a depth
+// of its own: no earlier "go depth" bounds it). Without N, up to the depth of a search that
+// names none.
+static void cmd_bench(char *rest) {
+    int depth = MAX_SEARCH_DEPTH;
+    if (read_integer(rest, &depth))
+        depth = depth < 1 ? 1 : depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth;
+    benchmark(depth);
 }
 
 // Outside a search "stop" and "ponderhit" have nothing to act on (during one, stop_think
@@ -419,10 +491,15 @@ static void cmd_ponderhit(char *) {}
 
 // Reads one line while a search runs (or while "go" waits to reply): "stop" ends the search
 // (result 1) and clears the pondering and infinite flags, "ponderhit" turns pondering into a
-// timed search, "quit" ends the process; anything else is refused and the search goes on.
-// Only the start of the line is compared.
+// timed search, "quit" ends the process, "isready" is answered at once (a front end asks it
+// at any time to see that the engine is alive); anything else is refused and the search goes
+// on. Only the start of the line is compared, except for "isready", which must be the
+// line's one word.
 int stop_think() {
-    readline(inputline, INPUT_SIZE, stdin);
+    if (readline(inputline, INPUT_SIZE, stdin) < 0) {
+        refuse_long_line();
+        return 0;
+    }
     drop_line_end_cr(inputline);
     if (strncasecmp(inputline, "stop", 4) == 0) {
         search_flags &= ~(SEARCH_INFINITE | SEARCH_PONDER);
@@ -436,6 +513,11 @@ int stop_think() {
         std::printf("Quitting during think, bye\n");
         end_process(0);
     }
+    const char *word = skip_blanks(inputline);
+    if (strncasecmp(word, "isready", 7) == 0 && *skip_blanks(word + 7) == '\0') {
+        std::printf("readyok\n");
+        return 0;
+    }
     std::printf("Unexpected command: %s\n", inputline);
     return 0;
 }
@@ -446,8 +528,10 @@ static void cmd_uci() {
     game_flags |= UCI_MODE;
     std::printf("id name %s %s \n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author %s\n", ENGINE_AUTHOR);
-    std::printf("option name Hash type spin default 8 min 4 max 128\n");
+    std::printf("option name Hash type spin default 4 min 4 max 256\n");
     std::printf("option name Ponder type check default true\n");
+    std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD);
+    std::printf("option name Clear Hash type button\n");
     std::printf("uciok\n");
 }
 

@@ -133,13 +133,11 @@ public:
             if (r == 0) return { { "go infinite", "stop" }, "bestmove" };
             if (r == 1) return { { "go ponder", "ponderhit", "stop" }, "bestmove" };
             if (r == 2) return { { "go ponder " + junk(2, 1), "stop" }, "bestmove" };
-            depth_set_ = 1;
             return { { "go depth " + std::to_string(1 + below(3)) + " " + junk(4, 1) }, "bestmove" };
         }
         if (w == "bench") {
-            // only at a kept depth of 1 to 3, and rarely: ten searches each time
-            if (depth_set_ && below(3) == 0) return { { "bench" }, "  nps: " };
-            depth_set_ = 1;
+            // only at a depth of 1 to 3, and rarely: ten searches each time
+            if (below(3) == 0) return { { "bench " + std::to_string(1 + below(3)) }, "  nps: " };
             return { { "go depth 1" }, "bestmove" };
         }
         if (w == "perft") {
@@ -195,7 +193,6 @@ private:
         "kk6/8/8/8/8/8/8/K7 w - - 0 1",                // refused: two kings
         "8/8/8/9/8/8/8/K6k w - - 0 1",                 // refused: a rank too long
     };
-    int depth_set_ = 0;  // a "go depth" has set the kept depth, so "bench" ends soon
     std::mt19937 rng_;  // its output is fixed by the standard, so the stream is the same everywhere
 };
 
@@ -236,7 +233,7 @@ TEST(Robust, HostileBytesAndOverlongLines) {
         for (const std::string &l : b) s += l + "\n";
         return s;
     }();
-    const std::string overlong = std::string(5000, 'x') + "isready";
+    const std::string overlong = std::string(INPUT_SIZE + 100, 'x') + "isready";
     const std::string lines[] = {
         std::string("position startpos\0 moves e2e4", 29),   // the NUL ends the line early
         std::string("\0\0\0", 3),
@@ -248,7 +245,7 @@ TEST(Robust, HostileBytesAndOverlongLines) {
         "\r\r\r",
         "go depth 1\r",
         overlong,
-        "position startpos moves " + std::string(4100, ' ') + "e2e4",  // the move is cut off
+        "position startpos moves " + std::string(INPUT_SIZE, ' ') + "e2e4",  // refused whole
         std::string(200, 'e') + "2e4",                                  // a word too long
     };
     for (const std::string &l : lines) {
@@ -357,18 +354,21 @@ TEST(Robust, CarriageReturns) {
     const Lines legal = legal_moves(start, { "d2d4", "d7d5" });
     const std::string best = best_move_of(e.read_until_prefix("bestmove").back());
     EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << best;
-    // during a search: the refusal shows the line without its CR, and "stop\r" stops
-    e.send("go infinite\r\nisready\r\nstop\r\n", true);
+    // during a search: the refusal shows the line without its CR, "isready\r" is answered
+    // and "stop\r" stops
+    e.send("go infinite\r\nfoo\r\nisready\r\nstop\r\n", true);
     const Lines reply = e.read_until_prefix("bestmove");
-    EXPECT_NE(std::find(reply.begin(), reply.end(), "Unexpected command: isready"), reply.end());
+    EXPECT_NE(std::find(reply.begin(), reply.end(), "Unexpected command: foo"), reply.end());
+    EXPECT_NE(std::find(reply.begin(), reply.end(), "readyok"), reply.end());
     e.send("quit\r");
     e.read_until("Bye");
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
-// Lines far beyond the 4,095 characters kept, and move lists beyond the game history: the
-// tail of a line is dropped (a move cut in two is refused), and the history stops taking
-// moves where a search still has room above it; the engine plays on from there.
+// Lines beyond the 16,383 characters kept, and move lists beyond the game history: a line
+// too long is refused whole with one line (a cut one would set up another position), its
+// tail is not read as a command, and the position stays; a list of the longest game fits
+// on one line, and the history stops taking moves where a search still has room above it.
 TEST(Robust, HugeLinesAndMoveLists) {
     const char *start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     static const char *const cycle[] = { "g1f3", "g8f6", "f3g1", "f6g8" };
@@ -381,31 +381,22 @@ TEST(Robust, HugeLinesAndMoveLists) {
         }
         return text;
     };
+    const Lines refused = { "line too long: more than " + std::to_string(INPUT_SIZE - 1) +
+                            " characters, ignored" };
     EngineProcess e;
-    const std::string giant(100000, 'a');
-    EXPECT_EQ(e.command(giant), Lines{ "illegal command: " + giant.substr(0, INPUT_SIZE - 1) });
-    EXPECT_EQ(board_line(e.command("board"), "hash key: "), key_line(start));
-
-    // 3,000 moves: the kept part holds 814 of them and the first letter of the next
-    Lines moves;
-    const std::string list = "position startpos moves " + knights(0, 3000, nullptr);
-    EXPECT_EQ(e.command(list), Lines{ "Error, Invalid move: f " });
-    knights(0, 814, &moves);
+    EXPECT_EQ(e.command("position startpos moves e2e4"), Lines{});
+    const std::string after_e4 = key_line(start, { "e2e4" });
+    EXPECT_EQ(e.command(std::string(100000, 'a')), refused);
+    EXPECT_EQ(e.command("position startpos moves " + knights(0, 3300, nullptr)), refused);
     Lines b = e.command("board");
-    EXPECT_EQ(board_line(b, "total ply: "), "total ply: 814");
-    EXPECT_EQ(board_line(b, "hash key: "), key_line(start, moves));
+    EXPECT_EQ(board_line(b, "total ply: "), "total ply: 1");
+    EXPECT_EQ(board_line(b, "hash key: "), after_e4) << "a refused line changes nothing";
 
-    // lines of whole moves played on the current position, up to the last ply that leaves
-    // a search its room in the history
+    // 2,500 moves on one line: the history takes the longest game (1,983 plies), then stops
     const int last_ply = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM;
-    const int per_line = (INPUT_SIZE - 1 - 15 + 1) / 5;  // "position moves " and "e2e4 " each
-    Lines reply;
-    while (static_cast<int>(moves.size()) < last_ply) {
-        const int from = static_cast<int>(moves.size());
-        const std::string line = knights(from, per_line, nullptr);
-        reply = e.command("position moves " + line);
-        knights(from, std::min(per_line, last_ply - from), &moves);
-    }
+    Lines moves;
+    const Lines reply = e.command("position startpos moves " + knights(0, 2500, nullptr));
+    knights(0, last_ply, &moves);
     ASSERT_EQ(reply.size(), 1u);
     const std::string full = " (the game history is full) ";
     ASSERT_GT(reply[0].size(), full.size());
@@ -418,6 +409,16 @@ TEST(Robust, HugeLinesAndMoveLists) {
     const std::string best = best_move_of(e.read_until_prefix("bestmove").back());
     EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << best;
     expect_sane_board(e.command("board"));
+
+    // during a search: refused the same way, and the search goes on to "stop"
+    e.command("uci");
+    e.send("go infinite");
+    e.read_until_prefix("info depth");
+    e.send(std::string(INPUT_SIZE + 10, ' ') + "stop");
+    EXPECT_EQ(e.read_until_prefix("line too long").back(), refused[0]);
+    EXPECT_EQ(e.read_for(300).find("bestmove"), std::string::npos) << "the tail was not read";
+    e.send("stop");
+    e.read_until_prefix("bestmove");
 }
 
 // "setoption name Hash value N" for values from outside the accepted range and in odd

@@ -89,7 +89,7 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
     if (w.size() >= 2) r.best = w[1];
     if (w.size() == 4) r.ponder = w[3];
     EXPECT_EQ(b, "bestmove " + r.best + " " + (r.ponder.empty() ? "" : "ponder " + r.ponder));
-    if (r.best != "a1a1") {
+    if (r.best != "0000") {
         Lines legal = legal_moves(fen, moves);
         EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end())
             << "illegal best move " << r.best;
@@ -161,13 +161,6 @@ TEST(Search, DepthWithoutClockIsBoundByTheDepthAlone) {
     Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
     ASSERT_FALSE(r.infos.empty());
     EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 8 ");
-    // the depth stays in force for a timed search
-    e.send("go depth 3");
-    e.read_until_prefix("bestmove");
-    e.send("go wtime 60000 btime 60000");
-    r = check_search(e.read_until_prefix("bestmove"), START, {});
-    ASSERT_FALSE(r.infos.empty());
-    EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 3 ");
 }
 
 // The limits client libraries send without a clock: a move time runs its full span from
@@ -199,11 +192,10 @@ TEST(Search, InfiniteUntilStopRefusingOtherLines) {
     start_uci(e);
     e.send("go infinite");
     e.read_until_prefix("info depth 3");
-    e.send("isready");
+    e.send("position startpos moves e2e4");
     Lines lines = e.read_until_prefix("Unexpected command");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Unexpected command: isready");
-    for (const std::string &l : lines) EXPECT_NE(l, "readyok");
+    EXPECT_EQ(lines.back(), "Unexpected command: position startpos moves e2e4");
     e.send("stop");
     check_search(e.read_until_prefix("bestmove"), START, {});
     e.send("isready");
@@ -214,8 +206,9 @@ TEST(Search, FinishedInfiniteSearchWaitsForStop) {
     EngineProcess e;
     start_uci(e);
     e.send("go depth 2 infinite");
-    e.send("isready");
-    EXPECT_EQ(e.read_until_prefix("Unexpected command").back(), "Unexpected command: isready");
+    e.send("isready");  // answered by the waiting loop, which still waits
+    const Lines lines = e.read_until("readyok");
+    for (const std::string &l : lines) EXPECT_NE(l.compare(0, 8, "bestmove"), 0) << l;
     EXPECT_EQ(e.read_for(200).find("bestmove"), std::string::npos) << "no reply before stop";
     e.send("stop");
     check_search(e.read_until_prefix("bestmove"), START, {});
@@ -228,8 +221,9 @@ TEST(Search, PonderhitThenStop) {
     e.send("go ponder wtime 600000 btime 600000");
     e.read_until_prefix("info depth 3");
     e.send("ponderhit");
-    e.send("isready");  // answered only after ponderhit was read
-    EXPECT_EQ(e.read_until_prefix("Unexpected command").back(), "Unexpected command: isready");
+    e.send("isready");  // answered during the search, which goes on
+    const Lines lines = e.read_until("readyok");
+    for (const std::string &l : lines) EXPECT_NE(l.compare(0, 8, "bestmove"), 0) << l;
     e.send("stop");
     check_search(e.read_until_prefix("bestmove"), START, { "d2d4" });
 }
@@ -295,15 +289,27 @@ TEST(Search, MatesAreReportedInMoves) {
     }
 }
 
-TEST(Search, NoLegalMoveAnswersA1a1) {
-    for (const char *setup : { "position startpos moves f2f3 e7e5 g2g4 d8h4",
-                               "position fen k7/2Q5/1K6/8/8/8/8/8 b - - 0 1" }) {
-        SCOPED_TRACE(setup);
+// UCI's null move "0000" answers a position without a legal move (the fault was "a1a1",
+// which is no move); a stalemate is a draw and is reported "cp 0", a mate "mate 0".
+TEST(Search, NoLegalMoveAnswersTheNullMove) {
+    struct Case {
+        const char *setup, *score;
+    };
+    const Case cases[] = {
+        { "position startpos moves f2f3 e7e5 g2g4 d8h4", "score mate 0 " },
+        { "position fen k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "score cp 0 " },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setup);
         EngineProcess e;
         start_uci(e);
-        e.send(setup);
+        e.send(c.setup);
         e.send("go depth 3");
-        EXPECT_EQ(e.read_until_prefix("bestmove").back(), "bestmove a1a1 ");
+        const Lines lines = e.read_until_prefix("bestmove");
+        EXPECT_EQ(lines.back(), "bestmove 0000 ");
+        ASSERT_GE(lines.size(), 2u);
+        for (size_t i = 0; i + 1 < lines.size(); i++)
+            EXPECT_NE(lines[i].find(c.score), std::string::npos) << lines[i];
     }
 }
 
@@ -323,7 +329,7 @@ TEST(Search, NumbersOutOfRangeAndKeywordsWithoutNumbers) {
     start_uci(e);
     e.send("go depth 0");  // counts as 1
     Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
-    EXPECT_NE(r.best, "a1a1");
+    EXPECT_NE(r.best, "0000");
 }
 
 TEST(Search, HashOption) {
@@ -340,7 +346,8 @@ TEST(Search, HashOption) {
         { "setoption name HASH VALUE 300", { "setting hash size to 256" } },
         { "setoption name Hash value 99999999999999999999", { "setting hash size to 256" } },
         { "setoption name Hash value 64", { "setting hash size to 64" } },
-        { "setoption name Ponder value false", { "unsupported option: Ponder value false" } },
+        { "setoption name Ponder value false", {} },
+        { "setoption name Threads value 2", { "unsupported option: Threads value 2" } },
         { "setoption name Hash", {} },
         { "setoption name Hash value", {} },
         { "setoption value Hash", {} },
@@ -365,8 +372,9 @@ TEST(Search, ConsoleThinkAndBench) {
     lines = e.read_until_prefix("max hist: ");
     for (const std::string &l : lines) EXPECT_NE(l.compare(0, 8, "bestmove"), 0) << l;
 
-    // "bench" at the depth of the last "go depth": two iterations per position
-    e.send("bench");
+    // "bench 2": two iterations per position, at a depth of its own (no earlier "go depth"
+    // bounds it)
+    e.send("bench 2");
     lines = e.read_until_prefix("  nps: ");
     Lines positions;
     for (const std::string &l : lines)
@@ -442,8 +450,8 @@ TEST(Search, SelfPlayGame) {
         e.send("go wtime " + std::to_string(clock) + " btime " + std::to_string(clock));
         Reply r = check_search(e.read_until_prefix("bestmove"), START, moves);
         if (testing::Test::HasFailure()) return;
-        if (r.best == "a1a1") {
-            EXPECT_TRUE(legal_moves(START, moves).empty()) << "a1a1 with legal moves";
+        if (r.best == "0000") {
+            EXPECT_TRUE(legal_moves(START, moves).empty()) << "0000 with legal moves";
             break;
         }
         moves.push_back(r.best);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "quenox.h"
 
 using Lines = std::vector<std::string>;
 
@@ -62,8 +63,10 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
         e.send(word);
         EXPECT_EQ(e.read_until("uciok"),
                   (Lines{ "id name Quenox 0.5.1 ", "id author Tolvaren",
-                          "option name Hash type spin default 8 min 4 max 128",
-                          "option name Ponder type check default true", "uciok" }));
+                          "option name Hash type spin default 4 min 4 max 256",
+                          "option name Ponder type check default true",
+                          "option name Move Overhead type spin default 0 min 0 max 5000",
+                          "option name Clear Hash type button", "uciok" }));
     }
 }
 
@@ -109,12 +112,14 @@ TEST(Dialogue, UnknownWordsAndEmptyLines) {
     EXPECT_EQ(e.command(long_word), Lines{ "illegal command: " + long_word });
 }
 
-TEST(Dialogue, LongLineIsCutAndItsTailDropped) {
+// A line of 16,383 characters is read whole; a longer one is refused whole with one line,
+// and its tail is not read as another command.
+TEST(Dialogue, LongLineIsKeptOrRefusedWhole) {
     EngineProcess e;
-    std::string kept(4095, 'x');
-    std::string line = kept + " isready";
-    line += std::string(5000 - line.size(), ' ');
-    EXPECT_EQ(e.command(line), Lines{ "illegal command: " + kept });
+    const std::string kept = std::string(INPUT_SIZE - 1 - 8, 'x') + " isready";
+    EXPECT_EQ(e.command(kept), Lines{ "illegal command: isready" });
+    std::string line = std::string(INPUT_SIZE - 1, 'x') + " isready";
+    EXPECT_EQ(e.command(line), Lines{ "line too long: more than 16383 characters, ignored" });
 }
 
 TEST(Dialogue, CarriageReturnsEndWords) {

@@ -18,6 +18,16 @@ inline void hold_input() {
     if (pipe(p) == 0 && dup2(p[0], STDIN_FILENO) >= 0) held = 1;  // p[1] stays open
 }
 
+// Limits of a search to depth plies with the flags given and, when node_limit is not 0,
+// that node limit; no clock bound.
+inline void limit_search(int depth, int flags = 0, uint64_t node_limit = 0) {
+    SearchLimits limits;
+    limits.max_search_depth = depth;
+    limits.flags = flags;
+    limits.node_limit = node_limit;
+    set_search_limits(limits, gtime());
+}
+
 // What a fresh process starts with: the start-up table, no killers; and no clock bound.
 inline void fresh_search_state() {
     hold_input();
@@ -27,8 +37,7 @@ inline void fresh_search_state() {
     }
     clear_hash();
     for (Knowledge &k : know_stack) k.killer1 = k.killer2 = k.mate_killer = 0;
-    depth_bound = 1;
-    search_flags = 0;
+    limit_search(MAX_SEARCH_DEPTH);
     game_flags = 0;
 }
 

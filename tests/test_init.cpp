@@ -57,7 +57,6 @@ TEST(InitVars, StartValues) {
     init_vars();
     EXPECT_EQ(ply, 0);
     EXPECT_EQ(game_flags, 0);
-    EXPECT_EQ(max_search_depth, 50);
     EXPECT_EQ(know_stack[0].ms, &move_stack[0]);
     EXPECT_EQ(know_stack[1].ms, &move_stack[0]);
 }

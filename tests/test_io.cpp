@@ -38,7 +38,7 @@ std::string capture_pv(int score) {
 class Reports : public testing::Test {
 protected:
     void SetUp() override {
-        start_time = gtime();
+        search_limits.start_time = gtime();
         nodes = 184302;
         idepth = 7;
         game_flags = UCI_MODE;
@@ -100,7 +100,7 @@ TEST_F(Reports, NodeCountsBeyondThirtyTwoBits) {
     nodes = 5000000000ull;
     EXPECT_EQ(mask_time(capture_pv(5)), "info depth 7 score cp 5 time T nodes 5000000000 pv e2e4 \n");
     TestClock clock(3000000);
-    start_time = 3000000;
+    search_limits.start_time = 3000000;
     testing::internal::CaptureStdout();
     show_update();  // elapsed 0 counts as 1 ms, so the speed is nodes * 1000
     clock.now = 3000004;
@@ -132,7 +132,7 @@ TEST_F(Reports, StatisticsInConsoleModeOnly) {
     game_flags = 0;
     nodes = 250000;
     TestClock clock(3000000);
-    start_time = 3000000 - 1005;
+    search_limits.start_time = 3000000 - 1005;
     testing::internal::CaptureStdout();
     show_search_stats();
     show_update();

@@ -15,7 +15,6 @@ protected:
     void SetUp() override { fresh_search_state(); }
     void TearDown() override {
         stop_search = 0;
-        depth_bound = 0;
         ply = 0;
     }
 };

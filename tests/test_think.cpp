@@ -19,10 +19,9 @@ std::vector<std::string> lines_of(const std::string &text) {
 }
 
 // Runs think on fen (console mode, no clock) to max_depth plies; returns its printout.
-std::string run_think(const char *fen, int max_depth, int flags = 0) {
+std::string run_think(const char *fen, int max_depth, int flags = 0, uint64_t node_limit = 0) {
     setup_position(fen);
-    max_search_depth = max_depth;
-    search_flags = flags;
+    limit_search(max_depth, flags, node_limit);
     testing::internal::CaptureStdout();
     think();
     return testing::internal::GetCapturedStdout();
@@ -37,9 +36,7 @@ class Thinking : public testing::Test {
 protected:
     void SetUp() override { fresh_search_state(); }
     void TearDown() override {
-        max_search_depth = 50;
-        search_flags = 0;
-        depth_bound = 0;
+        limit_search(MAX_SEARCH_DEPTH);
         set_position(START_FEN);
     }
 };
@@ -155,15 +152,11 @@ namespace {
 
 class Checking : public testing::Test {
 protected:
-    void SetUp() override {
-        fresh_search_state();
-        depth_bound = 0;
-    }
+    void SetUp() override { fresh_search_state(); }
     void TearDown() override {
         stop_search = 0;
-        search_flags = game_flags = 0;
-        depth_bound = 0;
-        stop_time = 0;
+        game_flags = 0;
+        limit_search(MAX_SEARCH_DEPTH);
     }
 };
 
@@ -183,9 +176,10 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
     // line: the real clock is far behind.)
     const int base = 2000000000;
     game_flags = UCI_MODE;
-    search_flags = SEARCH_INFINITE;
+    SearchLimits infinite;
+    infinite.flags = SEARCH_INFINITE;
+    set_search_limits(infinite, base - 2000);
     nodes = 50000;
-    start_time = base - 2000;
     struct Step {
         int at;  // ms after base
         bool prints;
@@ -212,7 +206,6 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
         }
         init_search();  // the pacing runs across searches
         nodes = 50000;
-        start_time = base - 2000;
     }
 }
 
@@ -233,9 +226,10 @@ TEST_F(Checking, TimedSearchStopsAtItsStopTime) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         stop_search = 0;
-        search_flags = c.flags;
-        depth_bound = c.bound;
-        stop_time = 3000000;
+        SearchLimits limits;
+        limits.flags = c.flags;
+        limits.timed = !c.bound;
+        set_search_limits(limits, 3000000);  // a budget of 0: the stop time is the start
         check_at(3000000 + c.late);
         EXPECT_EQ(stop_search, c.stops ? 1 : 0);
     }
@@ -246,9 +240,8 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     // 8,192 nodes, the first node (at 0) included
     {
         TestClock clock(1000000);
-        depth_bound = 1;
         prepare_node("r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7");
-        TestClock::read_at.clear();  // the reading of init_search
+        TestClock::read_at.clear();
         search(6 * ONE_PLY, -INF_SCORE, INF_SCORE, 1);
         ASSERT_GT(nodes, 3u * 8192) << "a search long enough to show the pace";
         std::vector<uint64_t> expected, seen;
@@ -260,15 +253,16 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     // a timed search whose clock moves on 100 ms at each reading stops at the first check
     // that finds the stop time reached, and counts no node after it
     fresh_search_state();
-    depth_bound = 0;
     TestClock clock(1000000, 100);
     setup_position(START_FEN);
-    stop_time = 1000000 + 1000;
-    max_search_depth = 50;
+    SearchLimits timed;
+    timed.timed = 1;
+    timed.budget = 1000;
+    set_search_limits(timed, gtime());  // reading 0: the search starts at 1000000
+    const unsigned stop_time = search_limits.stop_time;
     testing::internal::CaptureStdout();
     think();
     testing::internal::GetCapturedStdout();
-    max_search_depth = 50;
     EXPECT_EQ(stop_search, 1);
     // reading i showed 1000000 + 100 i; the periodic check's readings are those at a
     // multiple of 8,192 nodes (the others are the start and the printed lines)
@@ -301,9 +295,7 @@ TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.limit);
         fresh_search_state();
-        node_limit = c.limit;
-        run_think(START_FEN, 50, c.flags);
-        node_limit = 0;
+        run_think(START_FEN, 50, c.flags, c.limit);
         EXPECT_EQ(nodes, c.stopped_at);
         EXPECT_LT(idepth, 50);
         EXPECT_NE(pv[0][0], 0) << "the finished iterations leave a line";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The time budget of one "go": shares by moves to go and by game ply, the pondering extra,
-// the console printout, and clocks at the edges of the 32-bit range, all read from a clock
-// the test sets.
+// the increment and the move overhead, the console printout, and clocks at the edges of the
+// 32-bit range, for a search starting at a clock value the test sets.
 #include <climits>
 #include <string>
 
@@ -17,27 +17,25 @@ struct Budget {
     std::string printed;
 };
 
-Budget run_alloc(int left, int to_go, int gameply, int flags, int mode, int now = NOW) {
+Budget run_alloc(int left, int to_go, int gameply, int flags, int mode, int now = NOW,
+                 int increment = 0) {
     time_left = left;
     moves_to_go = to_go;
     board.gameply = gameply;
-    search_flags = flags;
     game_flags = mode;
-    TestClock clock(now);
     testing::internal::CaptureStdout();
-    alloc_time();
+    const int64_t budget = alloc_time(flags, increment, now);
     Budget b;
     b.printed = testing::internal::GetCapturedStdout();
-    b.stop_time = stop_time;
+    b.stop_time = stop_time_after(now, budget);
     b.time_left = time_left;
-    EXPECT_EQ(TestClock::read_at.size(), 1u) << "the budget reads the clock once";
     return b;
 }
 
 class TimeBudget : public testing::Test {
 protected:
     void TearDown() override {
-        time_left = moves_to_go = search_flags = game_flags = 0;
+        time_left = moves_to_go = game_flags = move_overhead = 0;
         board.gameply = 0;
     }
 };
@@ -111,4 +109,38 @@ TEST_F(TimeBudget, ExtremeClocksNeitherOverflowNorWrap) {
     EXPECT_EQ(b.stop_time, UINT32_MAX);
     b = run_alloc(600, 0, 0, 0, UCI_MODE, static_cast<int>(late));
     EXPECT_EQ(b.stop_time, late + 15) << "within range: no clamp";
+}
+
+// With an increment for the side to move the budget gains all of it, but never more than
+// half the clock; without one it is the share alone. The move overhead comes off every clock
+// budget and never makes it negative.
+TEST_F(TimeBudget, IncrementAndMoveOverhead) {
+    struct Case {
+        const char *what;
+        int left, to_go, gameply, flags, increment, overhead, budget, left_after;
+    };
+    const Case cases[] = {
+        { "2+1 at the start", 2000, 0, 0, 0, 1000, 0, 1000, 1000 },   // 50 + 1000, halved
+        { "8+0.08 at the start", 8000, 0, 0, 0, 80, 0, 280, 7720 },
+        { "a late clock", 60000, 0, 80, 0, 500, 0, 3833, 56167 },
+        { "moves to go and an increment", 60000, 30, 0, 0, 500, 0, 2100, 57900 },
+        { "a low clock is halved", 300, 0, 0, 0, 1000, 0, 150, 150 },
+        { "a negative increment is none", 60000, 0, 0, 0, -500, 0, 1500, 58500 },
+        { "an increment and pondering", 60000, 0, 0, SEARCH_PONDER, 1000, 0, 3075, 56925 },
+        { "overhead", 60000, 0, 0, 0, 0, 100, 1400, 58500 },
+        { "overhead and an increment", 8000, 0, 0, 0, 80, 50, 230, 7720 },
+        { "overhead beyond the budget", 2000, 0, 0, 0, 0, 100, 0, 1950 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        move_overhead = c.overhead;
+        Budget b = run_alloc(c.left, c.to_go, c.gameply, c.flags, UCI_MODE, NOW, c.increment);
+        EXPECT_EQ(b.stop_time, NOW + c.budget);
+        EXPECT_EQ(b.time_left, c.left_after);
+    }
+    // the console lines show the budget the search gets
+    move_overhead = 100;
+    Budget b = run_alloc(8000, 0, 0, 0, 0, NOW, 80);
+    EXPECT_EQ(b.printed, "cur_time: 1000000    stop_time: 1000180 \n"
+                         "Using 0.180  secs out of 7.720 time left\n");
 }

@@ -30,18 +30,14 @@ GoResult run_go(const char *line) {
     r.elapsed = static_cast<int64_t>(static_cast<uint32>(gtime())) - static_cast<uint32>(before);
     r.printed = testing::internal::GetCapturedStdout();
     r.time_left = time_left;
-    r.stop_after_start = stop_time - static_cast<unsigned>(start_time);
+    r.stop_after_start = search_limits.stop_time - static_cast<unsigned>(search_limits.start_time);
     return r;
 }
 
 class GoCommand : public testing::Test {
 protected:
-    void SetUp() override {
-        fresh_search_state();
-        depth_bound = 0;
-    }
+    void SetUp() override { fresh_search_state(); }
     void TearDown() override {
-        max_search_depth = 50;
         time_left = 0;
         set_position(START_FEN);
     }
@@ -73,12 +69,8 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         fresh_search_state();
-        depth_bound = 0;
-        max_search_depth = 50;
         GoResult r = run_go(c.line);
         EXPECT_NE(r.printed.find("bestmove "), std::string::npos);
-        EXPECT_EQ(depth_bound, 0);
-        EXPECT_EQ(node_limit, 0u) << "the limit ends with its search";
         if (std::strcmp(c.line, "go movetime") == 0) {
             EXPECT_EQ(r.time_left, 7000 - 7000 / 40);  // the keyword without a number is absent
             continue;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// soak.cpp -- plays many complete games of the engine against itself through the UCI
-// dialogue, at a fast clock and several games at once, and checks every line it prints.
+// soak.cpp -- plays many complete games of the engine against itself, or against another
+// UCI engine, through the UCI dialogue, at a fast clock and several games at once, and
+// checks every line the engine prints.
 //
 // Usage: quenox_soak [--games N] [--jobs J] [--seed S] [--engine PATH] [--base MS]
 //                    [--inc MS] [--margin MS] [--hang MS] [--ply-cap N]
+//                    [--opponent PATH] [--option NAME[=VALUE]] [--opponent-option NAME[=VALUE]]
 //
 // Each game starts from a few seeded random plies (so that games differ and a game can be
 // played again from its number and the seed) and is then played by two engine processes,
@@ -23,21 +25,35 @@
 // replies' lateness, and every failure with the game's moves from the start position, and
 // exits with status 1 when any failure was seen (2 on a bad command line).
 //
+// With --opponent the engine plays that program instead of itself: the two games of a pair
+// (0 and 1, 2 and 3, ...) open with the same random plies, the engine white in the first
+// and black in the second. The opponent may be any UCI engine: only its moves and its
+// clock are judged (its "info" lines follow its own rules, and its budget is its own), and
+// its failures lose its games without failing the run. --option and --opponent-option send
+// "setoption name NAME [value VALUE]" to each process of that side once after "uci". The
+// summary adds the engine's score against the opponent with the Elo difference it stands
+// for and that figure's 95 % error.
+//
+// For each side the summary gives the time used as a share of the clock: the ms its moves
+// took over everything its clock received (the start time and an increment per move made).
+//
 // Games are spread over worker processes forked from this one: the engine's routines work
 // on one global position, so each worker needs its own copy of them. Game g is played by
-// worker g % jobs from the seed and g alone, so its moves do not depend on the number of
-// workers (only the engines' timing does).
+// worker g % jobs from the seed and g alone (its pair with an opponent), so its moves do not
+// depend on the number of workers (only the engines' timing does).
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,14 +71,12 @@ constexpr int MAX_RANDOM_PLIES = 8;
 constexpr int INFO_TIME_SLACK = 20;     // ms an "info" time may exceed the wall time seen here
 constexpr int START_TIMEOUT = 10000;    // ms for the banner and "uciok", "readyok", "Bye"
 
-// The longest "position" line a game sends must fit the engine's line buffer: six
-// characters a move (a promotion has five, then a blank) after the fixed words.
+// Games are adjudicated at 500 plies unless asked otherwise; --ply-cap goes up to the
+// longest game the engine takes on one "position" line (1,983 plies).
 constexpr int DEFAULT_PLY_CAP = 500;
-constexpr int LONGEST_MOVE_TEXT = 6;
-static_assert(24 + DEFAULT_PLY_CAP * LONGEST_MOVE_TEXT < INPUT_SIZE,
+constexpr int MAX_PLY_CAP = MAX_GAME_MOVES;
+static_assert(24 + MAX_PLY_CAP * LONGEST_MOVE_TEXT < INPUT_SIZE,
               "a game's position line fits the engine's input line");
-static_assert(DEFAULT_PLY_CAP < MAX_GAME_PLY - SEARCH_HIST_ROOM,
-              "a game stays within the engine's game history (1983 moves)");
 
 struct Settings {
     int games = 100;
@@ -74,7 +88,23 @@ struct Settings {
     int margin = 200;     // ms a reply may come after the engine's own budget
     int hang = 10000;     // ms after the budget at which a silent engine counts as hung
     int ply_cap = DEFAULT_PLY_CAP;
+    std::string opponent;                  // empty: the engine plays itself
+    std::vector<std::string> options[2];   // "NAME" or "NAME=VALUE", engine and opponent
 };
+
+// The two sides of a run: the engine under test, and its opponent (itself without one).
+constexpr int TESTED = 0, OPPONENT = 1;
+
+// The path of side who's program.
+static const std::string &program_of(const Settings &set, int who) {
+    return who == OPPONENT && !set.opponent.empty() ? set.opponent : set.engine;
+}
+
+// Whether side who's lines are judged by this engine's rules: the tested engine's always,
+// the opponent's only when it is this engine too.
+static bool judged_strictly(const Settings &set, int who) {
+    return who == TESTED || set.opponent.empty();
+}
 
 // How a game ended. The first ones are the adjudications; the rest are failures, each of
 // which loses the game for the side whose engine failed.
@@ -292,13 +322,12 @@ static bool game_over(const Game &game, int ply_cap, Reason &reason) {
 }
 
 // The budget the engine gives itself for its clock of clock ms on the board's position:
-// its own allocation, run here with the same inputs as the "go" this program sends.
-static int engine_budget(int clock) {
+// its own allocation, run here with the same inputs as the "go" this program sends (and
+// the move overhead the run sets, see run_worker).
+static int engine_budget(int clock, int inc) {
     time_left = clock;
     moves_to_go = 0;
-    search_flags = 0;
-    alloc_time();
-    return clock - time_left;
+    return static_cast<int>(alloc_time(0, inc, gtime()));
 }
 
 // ---- the form of the engine's lines --------------------------------------------------
@@ -397,6 +426,10 @@ struct GameReport {
     int number = 0;
     Result result = DRAW;
     Reason reason = PLY_CAP;
+    int failed = -1;                 // the side (TESTED, OPPONENT) whose failure ended it
+    long long used[2] = {};          // ms the moves of each side took
+    int made[2] = {};                // moves each side made
+    int lowest_clock[2] = { INT32_MAX, INT32_MAX };  // ms left right after a move, by side
     int replies = 0, info_lines = 0;
     int late_max = -1000000;         // ms after the budget, the latest reply
     int late_bands[LATE_BANDS] = {};
@@ -427,8 +460,14 @@ static std::string printable(const std::string &text) {
     return s;
 }
 
+// The side (TESTED or OPPONENT) that plays colour in game n.
+static int side_of(int n, int colour) {
+    return colour == WHITE ? n % 2 : 1 - n % 2;
+}
+
 // Ends the game as a failure of side's engine.
 static void fail(GameReport &report, int side, Reason reason, const std::string &what) {
+    report.failed = side_of(report.number, side);
     report.reason = reason;
     report.result = side == WHITE ? BLACK_WINS : WHITE_WINS;
     report.failure = printable(std::string(side == WHITE ? "white" : "black") + ": " + what);
@@ -441,8 +480,9 @@ static void fail_read(GameReport &report, int side, ReadStatus status, Engine &e
     else fail(report, side, CRASH, "the engine ended (" + stop_engine(e, true) + ") while waiting for " + what);
 }
 
-// "uci" on a freshly started engine: the banner, then the identification up to "uciok".
-static bool handshake(Engine &e, GameReport &report, int side) {
+// "uci" on a freshly started engine: the banner, then the identification up to "uciok"
+// (for another engine, whatever it prints before "uciok").
+static bool handshake(Engine &e, GameReport &report, int side, bool strict) {
     if (!send_line(e, "uci")) {
         fail_read(report, side, CLOSED, e, "\"uciok\"");
         return false;
@@ -457,12 +497,41 @@ static bool handshake(Engine &e, GameReport &report, int side) {
             return false;
         }
         if (line.rfind("id name ", 0) == 0) named = true;
-        else if (named && line.rfind("id ", 0) != 0 && line.rfind("option name ", 0) != 0) {
+        else if (strict && named && line.rfind("id ", 0) != 0 && line.rfind("option name ", 0) != 0) {
             fail(report, side, MALFORMED, "unexpected line after \"uci\": " + line);
             return false;
         }
     }
     fail_read(report, side, e.eof ? CLOSED : TIMED_OUT, e, "\"uciok\"");
+    return false;
+}
+
+// The options of a side, once after "uci": "setoption name NAME [value VALUE]" for each,
+// then "isready"; whatever comes before "readyok" (the engine's "setting hash size" line,
+// for one) is passed over.
+static bool send_options(Engine &e, const std::vector<std::string> &options, GameReport &report,
+                         int side) {
+    if (options.empty()) return true;
+    for (const std::string &o : options) {
+        const size_t eq = o.find('=');
+        const std::string line = eq == std::string::npos
+                                     ? "setoption name " + o
+                                     : "setoption name " + o.substr(0, eq) + " value " + o.substr(eq + 1);
+        if (!send_line(e, line)) {
+            fail_read(report, side, CLOSED, e, "\"readyok\" after the options");
+            return false;
+        }
+    }
+    if (!send_line(e, "isready")) {
+        fail_read(report, side, CLOSED, e, "\"readyok\" after the options");
+        return false;
+    }
+    const long long deadline = now_ms() + START_TIMEOUT;
+    std::string line;
+    ReadStatus s;
+    while ((s = read_line(e, line, deadline)) == LINE)
+        if (line == "readyok") return true;
+    fail_read(report, side, s, e, "\"readyok\" after the options");
     return false;
 }
 
@@ -490,7 +559,10 @@ static bool new_game(Engine &e, GameReport &report, int side) {
 static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &set,
                         GameReport &report) {
     const int side = board.side;
-    const int budget = engine_budget(clocks[side]);
+    const int who = side_of(report.number, side);
+    const bool strict = judged_strictly(set, who);
+    // another engine's budget is its own: it is held to its clock alone
+    const int budget = strict ? engine_budget(clocks[side], set.inc) : clocks[side];
     const std::vector<int> legal = root_legal_moves();
     SearchTrace trace;
     trace.started = now_ms();
@@ -510,6 +582,7 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
             return false;
         }
         if (line.rfind("bestmove ", 0) == 0) break;
+        if (!strict) continue;
         if (line.rfind("info ", 0) != 0) {
             fail(report, side, MALFORMED, "unexpected line: \"" + line + "\"");
             return false;
@@ -523,11 +596,12 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
     }
     const int elapsed = static_cast<int>(now_ms() - trace.started);
 
-    // the answer: "bestmove M " or "bestmove M ponder P", both legal in turn
+    // the answer: "bestmove M " or "bestmove M ponder P", both legal in turn (another
+    // engine's blanks are its own)
     const std::vector<std::string> w = split_words(line);
     const bool ponder = w.size() == 4 && w[2] == "ponder";
     if ((w.size() != 2 && !ponder) ||
-        (ponder ? "bestmove " + w[1] + " ponder " + w[3] : "bestmove " + w[1] + " ") != line) {
+        (strict && (ponder ? "bestmove " + w[1] + " ponder " + w[3] : "bestmove " + w[1] + " ") != line)) {
         fail(report, side, MALFORMED, "not in the printed form: \"" + line + "\"");
         return false;
     }
@@ -547,12 +621,17 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
     // the clock: within the budget plus the margin, and never run out
     const int late = elapsed - budget;
     report.replies++;
-    report.late_max = std::max(report.late_max, late);
-    int band = 0;
-    while (band < LATE_BANDS - 1 && late > late_band_top[band]) band++;
-    report.late_bands[band]++;
+    report.used[who] += elapsed;
+    report.made[who]++;
+    if (strict) {
+        report.late_max = std::max(report.late_max, late);
+        int band = 0;
+        while (band < LATE_BANDS - 1 && late > late_band_top[band]) band++;
+        report.late_bands[band]++;
+    }
     clocks[side] -= elapsed;
-    if (late > set.margin || clocks[side] < 0) {
+    report.lowest_clock[who] = std::min(report.lowest_clock[who], clocks[side]);
+    if ((strict && late > set.margin) || clocks[side] < 0) {
         fail(report, side, TIME_LOSS,
              "answered after " + std::to_string(elapsed) + " ms with a budget of " +
                  std::to_string(budget) + " ms and " + std::to_string(clocks[side] + elapsed) +
@@ -564,18 +643,20 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
     return true;
 }
 
-// Plays game number n with engines[0] as white when n is even, engines[1] otherwise. An
-// engine that is not running is started first; after a failure both are ended, so the next
-// game starts with fresh processes.
+// Plays game number n with engines[TESTED] as white when n is even, engines[OPPONENT]
+// otherwise. An engine that is not running is started first; after a failure both are
+// ended, so the next game starts with fresh processes.
 static GameReport play_game(int n, Engine engines[2], const Settings &set) {
     GameReport report;
     report.number = n;
     Game game;
     start_game(game);
 
-    // the opening: seeded random plies that do not end the game
+    // the opening: seeded random plies that do not end the game, the same for both games
+    // of a pair against an opponent
+    const int opening = set.opponent.empty() ? n : n / 2;
     std::seed_seq seq{ static_cast<uint32_t>(set.seed), static_cast<uint32_t>(set.seed >> 32),
-                       static_cast<uint32_t>(n) };
+                       static_cast<uint32_t>(opening) };
     std::mt19937_64 random(seq);
     const int plies = MIN_RANDOM_PLIES +
                       static_cast<int>(random() % (MAX_RANDOM_PLIES - MIN_RANDOM_PLIES + 1));
@@ -592,16 +673,18 @@ static GameReport play_game(int n, Engine engines[2], const Settings &set) {
         play_move(game, choices[random() % choices.size()]);
     }
 
-    Engine *by_colour[2] = { &engines[n % 2], &engines[1 - n % 2] };
+    Engine *by_colour[2] = { &engines[side_of(n, WHITE)], &engines[side_of(n, BLACK)] };
     bool ok = true;
     for (int side = WHITE; ok && side <= BLACK; side++) {
         Engine &e = *by_colour[side];
+        const int who = side_of(n, side);
         if (e.pid < 0) {
-            if (!start_engine(e, set.engine)) {
-                fail(report, side, CRASH, "cannot start " + set.engine);
+            if (!start_engine(e, program_of(set, who))) {
+                fail(report, side, CRASH, "cannot start " + program_of(set, who));
                 ok = false;
             } else {
-                ok = handshake(e, report, side);
+                ok = handshake(e, report, side, judged_strictly(set, who)) &&
+                     send_options(e, set.options[who], report, side);
             }
         }
         ok = ok && new_game(e, report, side);
@@ -628,7 +711,9 @@ static GameReport play_game(int n, Engine engines[2], const Settings &set) {
 // failure text (which holds no tab or newline, see printable), a tab, then the moves.
 static std::string encode(const GameReport &r) {
     std::ostringstream s;
-    s << r.number << ' ' << r.result << ' ' << r.reason << ' ' << r.replies << ' '
+    s << r.number << ' ' << r.result << ' ' << r.reason << ' ' << r.failed << ' ' << r.used[0]
+      << ' ' << r.used[1] << ' ' << r.made[0] << ' ' << r.made[1] << ' ' << r.lowest_clock[0]
+      << ' ' << r.lowest_clock[1] << ' ' << r.replies << ' '
       << r.info_lines << ' ' << r.late_max;
     for (int b : r.late_bands) s << ' ' << b;
     s << '\t' << r.failure << '\t';
@@ -642,7 +727,9 @@ static bool decode(const std::string &line, GameReport &r) {
     if (t1 == std::string::npos || t2 == std::string::npos) return false;
     std::istringstream head(line.substr(0, t1));
     int result, reason;
-    head >> r.number >> result >> reason >> r.replies >> r.info_lines >> r.late_max;
+    head >> r.number >> result >> reason >> r.failed >> r.used[0] >> r.used[1] >> r.made[0] >>
+        r.made[1] >> r.lowest_clock[0] >> r.lowest_clock[1] >> r.replies >> r.info_lines >>
+        r.late_max;
     for (int &b : r.late_bands) head >> b;
     if (!head || result < 0 || result >= RESULT_COUNT || reason < 0 || reason >= REASON_COUNT)
         return false;
@@ -659,6 +746,10 @@ static bool decode(const std::string &line, GameReport &r) {
 static void run_worker(int first, int step, const Settings &set, int out) {
     init_quenox();
     game_flags |= UCI_MODE;  // the budget routine prints nothing
+    // the budget that judges the engine's replies spends the overhead the engine is given
+    for (const std::string &o : set.options[TESTED])
+        if (strncasecmp(o.c_str(), "Move Overhead=", 14) == 0)
+            move_overhead = std::clamp(std::atoi(o.c_str() + 14), 0, MAX_MOVE_OVERHEAD);
     Engine engines[2];
     auto put = [out](const std::string &text) {
         for (size_t done = 0; done < text.size();) {
@@ -672,6 +763,11 @@ static void run_worker(int first, int step, const Settings &set, int out) {
     for (int i = 0; i < 2; i++) {
         if (engines[i].pid < 0) continue;
         std::string line;
+        if (!judged_strictly(set, i)) {  // another engine may say nothing and exit as it likes
+            send_line(engines[i], "quit");
+            stop_engine(engines[i], true);
+            continue;
+        }
         bool bye = send_line(engines[i], "quit") &&
                    read_line(engines[i], line, now_ms() + START_TIMEOUT) == LINE && line == "Bye";
         std::string how = stop_engine(engines[i], true);
@@ -690,12 +786,21 @@ struct Summary {
     int counts[RESULT_COUNT][REASON_COUNT] = {};
     int late_bands[LATE_BANDS] = {};
     int late_max = -1000000, late_max_game = -1;
-    std::vector<GameReport> failures;
+    // by side (TESTED, OPPONENT): ms used, ms the clock received, the lowest share of a game
+    long long used[2] = {}, received[2] = {};
+    double lowest_share[2] = { 2, 2 };
+    int lowest_share_game[2] = { -1, -1 };
+    int lowest_clock[2] = { INT32_MAX, INT32_MAX };  // ms left after a move, over all games
+    int time_losses[2] = {};
+    int score[3] = {};  // the tested engine's wins, draws and losses
+    std::vector<GameReport> failures;  // all of them, the tested engine's first
+    int tested_failures = 0;
 };
 
-static void add_report(Summary &sum, const GameReport &r) {
+static void add_report(Summary &sum, const GameReport &r, const Settings &set) {
     if (r.number < 0) {  // a fault at the end of a worker, not a game
-        sum.failures.push_back(r);
+        sum.failures.insert(sum.failures.begin() + sum.tested_failures, r);
+        sum.tested_failures++;
         return;
     }
     sum.games++;
@@ -708,7 +813,53 @@ static void add_report(Summary &sum, const GameReport &r) {
         sum.late_max = r.late_max;
         sum.late_max_game = r.number;
     }
-    if (r.reason >= FIRST_FAILURE) sum.failures.push_back(r);
+    for (int who = TESTED; who <= OPPONENT; who++) {
+        const long long received = set.base + static_cast<long long>(set.inc) * r.made[who];
+        if (r.made[who] == 0) continue;
+        sum.used[who] += r.used[who];
+        sum.received[who] += received;
+        sum.lowest_clock[who] = std::min(sum.lowest_clock[who], r.lowest_clock[who]);
+        const double share = static_cast<double>(r.used[who]) / static_cast<double>(received);
+        if (share < sum.lowest_share[who]) {
+            sum.lowest_share[who] = share;
+            sum.lowest_share_game[who] = r.number;
+        }
+    }
+    const int white = side_of(r.number, WHITE);
+    if (r.result == DRAW) sum.score[1]++;
+    else sum.score[(r.result == WHITE_WINS) == (white == TESTED) ? 0 : 2]++;
+    if (r.reason >= FIRST_FAILURE) {
+        if (r.reason == TIME_LOSS && r.failed >= 0) sum.time_losses[r.failed]++;
+        if (r.failed == OPPONENT) {
+            sum.failures.push_back(r);
+        } else {
+            sum.failures.insert(sum.failures.begin() + sum.tested_failures, r);
+            sum.tested_failures++;
+        }
+    }
+}
+
+// The tested engine's score against the opponent, and the Elo difference it stands for with
+// that figure's 95 % error (from the spread of the game results, by the logistic curve).
+static void print_score(const Summary &sum) {
+    const int w = sum.score[0], d = sum.score[1], l = sum.score[2], n = w + d + l;
+    if (n == 0) return;
+    const double score = (w + 0.5 * d) / n;
+    const double var = (w * (1 - score) * (1 - score) + d * (0.5 - score) * (0.5 - score) +
+                        l * score * score) / n;
+    const double margin = 1.959964 * std::sqrt(var / n);
+    auto elo = [](double s) {
+        s = std::clamp(s, 1e-6, 1 - 1e-6);
+        return -400.0 * std::log10(1 / s - 1);
+    };
+    if (w + d == 0 || l + d == 0) {  // every game won or every one lost: no finite figure
+        std::printf("engine against opponent: +%d =%d -%d, score %.1f %%, Elo unbounded\n", w, d,
+                    l, 100 * score);
+        return;
+    }
+    std::printf("engine against opponent: +%d =%d -%d, score %.1f %%, Elo %+.1f +- %.1f (95 %%)\n",
+                w, d, l, 100 * score, elo(score),
+                (elo(score + margin) - elo(score - margin)) / 2);
 }
 
 static void print_summary(const Summary &sum, const Settings &set, long long ms) {
@@ -740,6 +891,23 @@ static void print_summary(const Summary &sum, const Settings &set, long long ms)
     if (sum.late_max_game >= 0)
         std::printf("latest reply: %d ms after the budget (game %d)\n", sum.late_max,
                     sum.late_max_game);
+    // in self-play both sides are the engine: their figures are added up
+    const bool self_play = set.opponent.empty();
+    for (int who = TESTED; who <= (self_play ? TESTED : OPPONENT); who++) {
+        const int other = self_play ? OPPONENT : who;
+        const long long used = sum.used[who] + (self_play ? sum.used[other] : 0);
+        const long long received = sum.received[who] + (self_play ? sum.received[other] : 0);
+        const int lowest = sum.lowest_share[other] < sum.lowest_share[who] ? other : who;
+        if (!received) continue;
+        std::printf("%s: %.1f %% of the clock used (%lld of %lld ms), lowest %.1f %% (game %d), "
+                    "%d time losses, lowest clock after a move %d ms\n",
+                    self_play ? "both sides" : who == TESTED ? "engine" : "opponent",
+                    100.0 * static_cast<double>(used) / static_cast<double>(received), used, received,
+                    100.0 * sum.lowest_share[lowest], sum.lowest_share_game[lowest],
+                    sum.time_losses[who] + (self_play ? sum.time_losses[other] : 0),
+                    std::min(sum.lowest_clock[who], sum.lowest_clock[other]));
+    }
+    if (!set.opponent.empty()) print_score(sum);
     std::printf("failures: %zu\n", sum.failures.size());
     for (const GameReport &r : sum.failures) {
         if (r.number < 0) {
@@ -785,13 +953,18 @@ static Settings read_settings(int argc, char **argv) {
         else if (read_option(argc, argv, i, "--inc", 0, 60000, v)) set.inc = static_cast<int>(v);
         else if (read_option(argc, argv, i, "--margin", 0, 60000, v)) set.margin = static_cast<int>(v);
         else if (read_option(argc, argv, i, "--hang", 100, 3600000, v)) set.hang = static_cast<int>(v);
-        else if (read_option(argc, argv, i, "--ply-cap", 1, DEFAULT_PLY_CAP, v)) set.ply_cap = static_cast<int>(v);
+        else if (read_option(argc, argv, i, "--ply-cap", 1, MAX_PLY_CAP, v)) set.ply_cap = static_cast<int>(v);
         else if (!std::strcmp(argv[i], "--engine") && i + 1 < argc) set.engine = argv[++i];
+        else if (!std::strcmp(argv[i], "--opponent") && i + 1 < argc) set.opponent = argv[++i];
+        else if (!std::strcmp(argv[i], "--option") && i + 1 < argc) set.options[TESTED].push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--opponent-option") && i + 1 < argc)
+            set.options[OPPONENT].push_back(argv[++i]);
         else {
             const bool asked = !std::strcmp(argv[i], "--help");
             std::fprintf(asked ? stdout : stderr,
                          "usage: %s [--games N] [--jobs J] [--seed S] [--engine PATH] [--base MS]\n"
-                         "       [--inc MS] [--margin MS] [--hang MS] [--ply-cap N]\n",
+                         "       [--inc MS] [--margin MS] [--hang MS] [--ply-cap N] [--opponent PATH]\n"
+                         "       [--option NAME[=VALUE]] [--opponent-option NAME[=VALUE]]\n",
                          argv[0]);
             std::exit(asked ? 0 : 2);
         }
@@ -853,7 +1026,7 @@ int main(int argc, char **argv) {
             for (size_t nl; (nl = pending[i].find('\n')) != std::string::npos;) {
                 GameReport r;
                 if (decode(pending[i].substr(0, nl), r)) {
-                    add_report(sum, r);
+                    add_report(sum, r, set);
                     if (r.number < 0 || r.reason >= FIRST_FAILURE)  // at once, not only at the end
                         std::fprintf(stderr, "soak: failure in game %d: %s\n", r.number,
                                      r.failure.c_str());
@@ -877,5 +1050,5 @@ int main(int argc, char **argv) {
                     worker_faults, sum.games, set.games);
         return 1;
     }
-    return sum.failures.empty() ? 0 : 1;
+    return sum.tested_failures == 0 ? 0 : 1;
 }

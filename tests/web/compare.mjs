@@ -99,14 +99,17 @@ async function main() {
   assert.equal(wasm.status, 0, '"quit" ends the worker with status 0');
   console.log(`ok: ${native.lines.length} lines identical to the native build's`);
 
-  // While it searches the worker reads its input: "isready" is refused there as natively,
-  // "stop" ends an infinite search, and "quit" ends even a running search.
+  // While it searches the worker reads its input: "isready" is answered there as natively
+  // and the search goes on, another command is refused, "stop" ends an infinite search, and
+  // "quit" ends even a running search.
   const e = startWasm(siteDir);
   e.send('uci');
   e.send('go infinite');
   await e.line((l) => l.startsWith('info depth 6'));
   e.send('isready');
-  await e.line((l) => l === 'Unexpected command: isready');
+  await e.line((l) => l === 'readyok');
+  e.send('board');
+  await e.line((l) => l === 'Unexpected command: board');
   e.send('stop');
   assert.match(await e.line((l) => !l.startsWith('info')), /^bestmove [a-h][1-8][a-h][1-8]/);
   e.send('go infinite');
