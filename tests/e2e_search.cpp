@@ -401,7 +401,6 @@ TEST(Search, BenchOnTheCommandLine) {
     testing::internal::CaptureStdout();
     uint64_t expected = signature_nodes(SIGNATURE_DEPTH);
     testing::internal::GetCapturedStdout();
-    depth_bound = 0;
 
     Lines out = e.read_until_prefix("Nodes/second: ", 120000);
     ASSERT_GE(out.size(), 2u);
