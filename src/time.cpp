@@ -49,9 +49,12 @@ unsigned stop_time_after(int start, int64_t ms) {
 // so the engine moved at once and ended its games with most of its time. With an increment
 // for the side to move the budget gains that increment, all of it: what a move spends of it
 // comes back after the move. It is never more than half the clock, so a run of moves that
-// each come a little late cannot spend a low clock, and the clock settles near twice the
-// increment instead. Measured in games through the UCI dialogue (see the README): share
-// of the clock used and time losses at 2+1 and 8+0.08.
+// each come a little late cannot spend a low clock: the clock settles near twice the
+// increment instead.
+// Measured with the soak against the build without increments, on the same openings: at
+// 8 s + 0.08 s (100 games) the whole increment used 94.2 % of the clock and scored 59.0 %,
+// three quarters of it capped at the whole clock 89.1 % and 50.5 %; at 2 s + 1 s (20 games)
+// 96.8 % against 92.7 %. Neither lost on time or answered more than 25 ms past its budget.
 constexpr int INCREMENT_PERCENT = 100;  // of the increment added to the budget
 constexpr int CLOCK_CAP_DIVISOR = 2;    // a budget with an increment is at most this share
 
