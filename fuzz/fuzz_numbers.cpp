@@ -61,7 +61,7 @@ static void go_any(int, int) {
 static void setoption_hash(int found, int n) {
     const int status = command("setoption name Hash value ");
     if (!found) {
-        if (status != -1 || hash_entries != START_TABLE_ENTRIES)
+        if (status != -1 || hash_entries != START_HASH_ENTRIES)
             fuzz_failure("setoption: acted without a number", line);
         return;
     }

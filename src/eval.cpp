@@ -620,6 +620,10 @@ static_assert(sizeof(ScoreEntry) == 16, "an entry is 16 bytes");
 // NOTE: the empty slots read key 0 and material 0: a key of 0 is never looked up.
 static ScoreEntry score_cache[SCORE_CACHE_SIZE];
 
+void clear_score_cache() {
+    for (ScoreEntry &e : score_cache) e = ScoreEntry{};
+}
+
 static inline uint32_t material_bits(int material) {
     return static_cast<uint32_t>(material) & 0x7FFFFFFFu;
 }

@@ -42,6 +42,18 @@ int set_hash_size(int mb) {
     return 0;
 }
 
+int reset_hash() {
+    if (tt && hash_entries == START_HASH_ENTRIES) {
+        clear_hash();
+    } else {
+        std::free(tt);
+        tt = nullptr;
+        init_hash();
+    }
+    hash_gen = 0;
+    return 0;
+}
+
 int clear_hash() {
     std::memset(static_cast<void *>(tt), 0, sizeof(HashEntry) * static_cast<size_t>(hash_entries));
     return 0;

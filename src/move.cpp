@@ -94,6 +94,12 @@ static unsigned debug_counter;
 static bool debug_sample() { return (++debug_counter & 15) == 0; }
 #endif
 
+void reset_consistency_sample() {
+#ifndef NDEBUG
+    debug_counter = 0;
+#endif
+}
+
 // Plays `move` (a word the generators produce for board.side): squares, lists, castle
 // rights, en-passant square, fifty counter, key (by exclusive-or steps), the undo record of
 // know_stack[ply], the material of know_stack[ply + 1], move_hist; ply and gameply grow by

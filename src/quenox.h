@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -302,6 +303,11 @@ struct AttackList {
 
 // ---- transposition-table constants ---------------------------------------------------------
 constexpr int HASH_MISS = 0, HASH_UPPER = 1, HASH_LOWER = 2, HASH_EXACT = 3, HASH_NO_CUT = 4;
+// The start-up table: 4 MB, every byte a slot's. The "Hash" option's tables hold two slots
+// fewer than fit, so the same key may map to another slot after a resize.
+constexpr size_t START_HASH_BYTES = 0x400000;
+constexpr int START_HASH_ENTRIES = 0x40000;
+static_assert(START_HASH_BYTES / sizeof(HashEntry) == START_HASH_ENTRIES, "the 4 MB fill exactly");
 
 // ---- global state (data.cpp) -----------------------------------------------------------------
 extern Board board;                              // the one position
@@ -464,9 +470,17 @@ int bench_command_line();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
-int init_vars();
+// Puts every piece of the engine's mutable state back to its start-up value: the per-ply
+// records (killers included), the game history, the principal variation, the history
+// counters, the scalars of init_vars (counters, stop flag, clock values of "go", option
+// values), the board, the transposition table (its start-up size, empty, generation 0), the
+// search limits and mode, the progress pacing, the evaluation's caches, the consistency
+// check's sample count, and then the start position. Start-up runs it after the tables built
+// once, and every unit test starts from it, so that no test depends on what ran before it.
+int reset_engine();
+int init_vars();                                 // the scalar globals at start-up values
 int init_board();
-int init_hash();
+int init_hash();                                 // allocates the start-up table (zero pages)
 int init_distance();
 int init_attack_opportunity();
 int max_dist(int i, int j);                      // max(|drank|, |dfile|)
@@ -548,6 +562,9 @@ int unmake_move(int move);
 int make_null_move();
 int unmake_null_move();
 int board_is_consistent();                       // 1 when lists, squares, sets, guards, key agree
+// Builds with asserts check the position after every 16th make and take-back; this starts
+// that count again, so that which moves are checked does not depend on what ran before.
+void reset_consistency_sample();
 
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
@@ -625,6 +642,8 @@ extern int null_move_evaluation;
 // Empties the pawn-structure table. Its entries are keyed by the exact pawn placement, so no
 // search needs this; a test does, to compare a first evaluation with a repeated one.
 void clear_pawn_table();
+// Empties the score cache (see cached_score). Its entries are exact too; only a reset needs it.
+void clear_score_cache();
 int evaluate();                                  // centipawns, side to move's view
 // 1 and the side to move's score when a full evaluation of this position (board key and
 // know_stack[ply].material) is still cached, with quiet 1 when mark_quiet_position has been
@@ -642,6 +661,9 @@ void misc_eval();
 
 // hash.cpp -- transposition table
 int set_hash_size(int mb);
+// The table as start-up leaves it: allocated afresh by init_hash when there is none or a
+// "Hash" option replaced it, otherwise cleared; the generation back at 0.
+int reset_hash();
 int clear_hash();
 int age_hash();
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null);
@@ -701,6 +723,9 @@ int init_search();
 // started at clock value now: sets its start and stop times, and search_flags to the flags
 // it asks for. The one writer of search_limits.
 void set_search_limits(const SearchLimits &request, int now);
+// The driver's own state back at start-up: the limits of no search, no search mode, and the
+// progress pacing as start-up leaves it (the first periodic check prints its line).
+void reset_search_driver();
 // Empties the transposition table, the killers, the history and the pawn-structure table:
 // what the next search finds is what it would find in a fresh process ("Clear Hash").
 void clear_search_memory();

@@ -6,7 +6,7 @@
 // Writes search_limits and search_flags (set_search_limits), stop_search, ply, nodes,
 // maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history
 // (init_search), idepth (think), the killers (clear_search_memory) and the private
-// last_time (checkup).
+// last_time (checkup, reset_search_driver).
 
 #include <cstring>
 
@@ -30,6 +30,9 @@ int init_search() {
 }
 
 SearchLimits search_limits;
+// The clock of the last progress line. The pacing runs across searches: no search resets it,
+// only reset_engine, to 0, so that the first check after start-up prints.
+static unsigned last_time;
 
 // The one place where a search's limits and its start time are set (contract in quenox.h):
 // "go", "hint", "think", the benchmark and the signature runs all call it.
@@ -38,6 +41,12 @@ void set_search_limits(const SearchLimits &request, int now) {
     search_limits.start_time = now;
     search_limits.stop_time = stop_time_after(now, request.timed ? request.budget : 0);
     search_flags = request.flags;
+}
+
+void reset_search_driver() {
+    search_limits = SearchLimits{};
+    search_flags = 0;
+    last_time = 0;
 }
 
 void clear_search_memory() {
@@ -92,7 +101,6 @@ int think() {
 // ---- the periodic check ------------------------------------------------------------------
 
 constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
-static unsigned last_time;                  // clock of the last progress line; never reset
 
 // Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
 // stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),

@@ -397,7 +397,8 @@ TEST(Search, BenchOnTheCommandLine) {
     e.set_exchange_timeout(600000);  // under the sanitizers: several times the release's 13 s
     e.close_input();
     ensure_engine();
-    fresh_search_state();
+    reset_engine();
+    hold_input();
     testing::internal::CaptureStdout();
     uint64_t expected = signature_nodes(SIGNATURE_DEPTH);
     testing::internal::GetCapturedStdout();

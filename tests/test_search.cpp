@@ -10,14 +10,7 @@
 
 namespace {
 
-class Searching : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        stop_search = 0;
-        ply = 0;
-    }
-};
+class Searching : public testing::Test {};
 
 // The slot of the position reached by passing: the key differs by the side-to-move key only.
 const HashEntry &null_child_slot() {
@@ -29,7 +22,7 @@ const HashEntry &null_child_slot() {
 // material total when the row names one (0 keeps the position's own). Returns the static
 // score, which also builds the node's attack maps.
 int set_up_row(const char *fen, int material) {
-    fresh_search_state();
+    reset_engine();
     prepare_node(fen);
     if (material) know_stack[0].material = material;
     return evaluate();
@@ -150,7 +143,7 @@ TEST_F(Searching, StaticCutAtTheLastPly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(c.fen);
         know_stack[0].material = c.material;
         know_stack[0].extend = c.extend;
@@ -236,7 +229,7 @@ TEST_F(Searching, NullMoveConditions) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(c.fen);
         int ev = evaluate();
         int beta = ev - c.beta_below_ev;
@@ -261,7 +254,7 @@ TEST_F(Searching, NullMoveReductionByTheOpponentsPieces) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(c.fen);
         int ev = evaluate();
         int beta = ev - 500;
@@ -384,7 +377,7 @@ TEST_F(Searching, InternalDeepeningOnlyAtDeepPrincipalNodesWithoutATableMove) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(fen);
         int ev = evaluate();
         if (c.table_move) store_hash(ONE_PLY, 0, HASH_UPPER, parse_move("d2d4"));

@@ -32,14 +32,7 @@ std::string row_without_time(const std::string &row) {
     return row.size() < 21 ? row : row.substr(0, 15) + row.substr(21);
 }
 
-class Thinking : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        limit_search(MAX_SEARCH_DEPTH);
-        set_position(START_FEN);
-    }
-};
+class Thinking : public testing::Test {};
 
 }  // namespace
 
@@ -60,7 +53,7 @@ TEST_F(Thinking, AspirationWindowIsThePreviousScorePlusMinus100) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.second - first);
-        fresh_search_state();
+        reset_engine();
         setup_position(fen);
         int move = parse_move("g6g7");
         make_move(move);
@@ -101,7 +94,7 @@ TEST_F(Thinking, SingleReplyInCheckStopsAfterTheFourthIteration) {
     EXPECT_EQ(lan_move(pv[0][0]), std::string("a8a1"));
     EXPECT_EQ(root_moves, 1);
 
-    fresh_search_state();
+    reset_engine();
     run_think(fen, 6, SEARCH_INFINITE);
     EXPECT_EQ(idepth, 6) << "an infinite search goes on";
 }
@@ -120,7 +113,7 @@ TEST_F(Thinking, SameSearchSameTree) {
     int first_value = 0;
     std::vector<int> first_line;
     for (int run = 0; run < 2; run++) {
-        fresh_search_state();
+        reset_engine();
         run_think(fen, 5);
         std::vector<int> line(pv[0], pv[0] + root_pv_length);
         if (run == 0) {
@@ -150,15 +143,7 @@ TEST_F(Thinking, SignatureSixPliesDeep) {
 
 namespace {
 
-class Checking : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        stop_search = 0;
-        game_flags = 0;
-        limit_search(MAX_SEARCH_DEPTH);
-    }
-};
+class Checking : public testing::Test {};
 
 // Runs checkup at clock t and returns what it printed.
 std::string check_at(int t) {
@@ -171,10 +156,8 @@ std::string check_at(int t) {
 }  // namespace
 
 TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
-    // The time of the last line outlives searches, so the walk starts later than any clock
-    // an earlier test can have shown it. (Afterwards in-process searches print no progress
-    // line: the real clock is far behind.)
-    const int base = 2000000000;
+    // The walk starts from the start-up state, at the clock's start-up reading.
+    const int base = 1000000;
     game_flags = UCI_MODE;
     SearchLimits infinite;
     infinite.flags = SEARCH_INFINITE;
@@ -185,7 +168,7 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
         bool prints;
     };
     const Step steps[] = {
-        { 0, true },          // long after any earlier line
+        { 0, true },          // the first check after start-up
         { 0, false },         // not again at once
         { 5000, false },      // five seconds exactly is not more than five
         { 5001, true },
@@ -252,7 +235,7 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     }
     // a timed search whose clock moves on 100 ms at each reading stops at the first check
     // that finds the stop time reached, and counts no node after it
-    fresh_search_state();
+    reset_engine();
     TestClock clock(1000000, 100);
     setup_position(START_FEN);
     SearchLimits timed;
@@ -294,7 +277,7 @@ TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.limit);
-        fresh_search_state();
+        reset_engine();
         run_think(START_FEN, 50, c.flags, c.limit);
         EXPECT_EQ(nodes, c.stopped_at);
         EXPECT_LT(idepth, 50);

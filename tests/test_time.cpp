@@ -32,13 +32,7 @@ Budget run_alloc(int left, int to_go, int gameply, int flags, int mode, int now 
     return b;
 }
 
-class TimeBudget : public testing::Test {
-protected:
-    void TearDown() override {
-        time_left = moves_to_go = game_flags = move_overhead = 0;
-        board.gameply = 0;
-    }
-};
+class TimeBudget : public testing::Test {};
 
 }  // namespace
 

@@ -34,14 +34,7 @@ GoResult run_go(const char *line) {
     return r;
 }
 
-class GoCommand : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        time_left = 0;
-        set_position(START_FEN);
-    }
-};
+class GoCommand : public testing::Test {};
 
 }  // namespace
 
@@ -68,7 +61,7 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        fresh_search_state();
+        reset_engine();
         GoResult r = run_go(c.line);
         EXPECT_NE(r.printed.find("bestmove "), std::string::npos);
         if (std::strcmp(c.line, "go movetime") == 0) {
