@@ -161,6 +161,17 @@ constexpr unsigned CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
 constexpr int UCI_MODE = 1;
 constexpr int SEARCH_INFINITE = 1, SEARCH_PONDER = 2;
 
+// ---- the clock -----------------------------------------------------------------------------
+// A reading of the engine's clock (gtime): milliseconds in 32 bits, counting up from
+// CLOCK_START at start-up, so that the clock wraps after 2^32 ms (49.7 days) of running.
+// The one rule for readings: the time from one reading to a later one is their difference
+// in 32-bit unsigned arithmetic (clock_span), right across a wrap for any span below 2^32 ms;
+// readings themselves are never compared, so no test of the clock depends on where it is.
+typedef uint32 ClockTime;
+constexpr ClockTime CLOCK_START = 1000000;  // the reading at start-up (why: gtime)
+constexpr uint32 clock_span(ClockTime from, ClockTime to) { return to - from; }
+static_assert(clock_span(0xFFFFFFF0u, 0x10u) == 0x20, "a span stays right across the wrap");
+
 // ---- depth and score units --------------------------------------------------------------
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
@@ -440,15 +451,14 @@ int read_stdin(char *buf, int size);             // bytes read (waits); 0 at end
 int is_stdin_waiting();                          // non-zero when bytes wait (or input closed); no wait
 
 // time.cpp -- clock and time budget
-int gtime();                                     // monotonic clock, ms, 32 bits
-extern int (*clock_override)();                  // when set, gtime's answer (tests only)
+ClockTime gtime();                               // the monotonic clock's reading
+extern ClockTime (*clock_override)();            // when set, gtime's answer (tests only)
 constexpr int MAX_MOVE_OVERHEAD = 5000;          // ms, the top of the "Move Overhead" option
 // The budget of one "go" from time_left, moves_to_go, the game ply and the increment of the
-// side to move (ms, 0 when "go" gave none), for a search starting at clock value now with
-// the flags it asks for: returns the ms the search may run, lowers time_left and in console
-// mode prints the budget and the stop time it gives.
-int64_t alloc_time(int flags, int increment, int now);
-unsigned stop_time_after(int start, int64_t ms); // start + ms, clamped to the 32-bit clock
+// side to move (ms, 0 when "go" gave none), for a search starting at clock reading now with
+// the flags it asks for: returns the ms the search may run (0 or less: none), lowers
+// time_left and in console mode prints the budget and the reading at which it runs out.
+int64_t alloc_time(int flags, int increment, ClockTime now);
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
@@ -699,19 +709,22 @@ constexpr int MAX_ITERATIONS = 8000;
 struct SearchLimits {
     int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
     int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
-    // 1: the search stops at stop_time (once neither flag is in force); 0: it is bound by
-    // its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or "go nodes N"
-    // without a clock or a move time, or a fixed-depth signature run.
+    // 1: the search stops once it has run its budget (and neither flag is in force); 0: it
+    // is bound by its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or
+    // "go nodes N" without a clock or a move time, or a fixed-depth signature run.
     int timed = 0;
-    int64_t budget = 0;                          // ms from start_time to stop_time, when timed
+    int64_t budget = 0;                          // ms the search may run, when timed
     // The node count at which the search stops, 0 for none. Compared at the periodic check
     // only, so the search ends on the first multiple of 8,192 at or above it, at most 8,191
     // nodes past it.
     uint64_t node_limit = 0;
-    // Set by set_search_limits, not by the caller:
-    int start_time = 0;                          // clock (ms) when the search started
-    unsigned stop_time = 0;                      // start_time + budget, within the 32-bit clock
+    ClockTime start_time = 0;                    // when the search started: set_search_limits
 };
+// 1 when a search bound by these limits has run its budget at clock reading now: a budget of
+// 0 or less is run at once (a spent clock still lets the search reach its first check).
+inline int budget_spent(const SearchLimits &limits, ClockTime now) {
+    return clock_span(limits.start_time, now) >= limits.budget;
+}
 extern SearchLimits search_limits;               // the running (or the last) search's limits
 #ifdef QUENOX_FUZZ
 // A fuzzing build stops every search at its first periodic check, and perft once it has
@@ -720,9 +733,9 @@ constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 #endif
 int init_search();
 // Makes request the limits of the next search (think, or the benchmark's iteration loops),
-// started at clock value now: sets its start and stop times, and search_flags to the flags
-// it asks for. The one writer of search_limits.
-void set_search_limits(const SearchLimits &request, int now);
+// started at clock reading now: sets its start time, and search_flags to the flags it asks
+// for. The one writer of search_limits.
+void set_search_limits(const SearchLimits &request, ClockTime now);
 // The driver's own state back at start-up: the limits of no search, no search mode, and the
 // progress pacing as start-up leaves it (the first periodic check prints its line).
 void reset_search_driver();

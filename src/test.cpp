@@ -72,7 +72,7 @@ int benchmark(int max_depth) {
         set_search_limits(limits, gtime());
         init_search();
         int j;
-        for (j = 1; j <= limits.max_search_depth; j++) {
+        for (j = 1; j <= search_limits.max_search_depth; j++) {
             idepth = j;
             int v = root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
             if (stop_search) {
@@ -104,7 +104,7 @@ uint64_t signature_position_nodes(int k, int depth) {
     set_search_limits(limits, gtime());
     set_position(test_fen[k]);
     init_search();
-    for (int j = 1; j <= limits.max_search_depth && !stop_search; j++) {
+    for (int j = 1; j <= search_limits.max_search_depth && !stop_search; j++) {
         idepth = j;
         root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
     }
@@ -124,12 +124,12 @@ uint64_t signature_nodes(int depth) {
 int bench_command_line() {
     input_ignored = 1;
     uint64_t total = 0;
-    unsigned total_ms = 0;
+    uint32 total_ms = 0;
     for (int k = 0; k < SIGNATURE_POSITIONS; k++) {
         std::printf("position %d: %s\n", k + 1, test_fen[k]);
-        unsigned start = static_cast<unsigned>(gtime());
+        const ClockTime start = gtime();
         uint64_t n = signature_position_nodes(k, SIGNATURE_DEPTH);
-        unsigned ms = static_cast<unsigned>(gtime()) - start;
+        const uint32 ms = clock_span(start, gtime());
         total += n;
         total_ms += ms;
         std::printf("nodes %" PRIu64 " time %u\n", n, ms);

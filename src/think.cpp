@@ -32,14 +32,13 @@ int init_search() {
 SearchLimits search_limits;
 // The clock of the last progress line. The pacing runs across searches: no search resets it,
 // only reset_engine, to 0, so that the first check after start-up prints.
-static unsigned last_time;
+static ClockTime last_time;
 
 // The one place where a search's limits and its start time are set (contract in quenox.h):
 // "go", "hint", "think", the benchmark and the signature runs all call it.
-void set_search_limits(const SearchLimits &request, int now) {
+void set_search_limits(const SearchLimits &request, ClockTime now) {
     search_limits = request;
     search_limits.start_time = now;
-    search_limits.stop_time = stop_time_after(now, request.timed ? request.budget : 0);
     search_flags = request.flags;
 }
 
@@ -100,7 +99,7 @@ int think() {
 
 // ---- the periodic check ------------------------------------------------------------------
 
-constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
+constexpr uint32 UPDATE_INTERVAL = 5000;  // ms between progress lines
 
 // Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
 // stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),
@@ -112,11 +111,11 @@ constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
 // would lose the "readyok"), so a stopped search reads nothing more.
 int checkup() {
     if (stop_search) return 0;
-    unsigned t = static_cast<unsigned>(gtime());
+    const ClockTime t = gtime();
     if (is_input() && stop_think()) stop_search = 1;
     const SearchLimits &limits = search_limits;
     if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
-        t >= limits.stop_time)
+        budget_spent(limits, t))
         stop_search = 1;
     // Checking here rather than at every node keeps the hot path as it is; the price is
     // the overshoot of up to one poll interval that the node limit's contract states.
@@ -124,7 +123,7 @@ int checkup() {
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
 #endif
-    if (last_time + UPDATE_INTERVAL < t) {
+    if (clock_span(last_time, t) > UPDATE_INTERVAL) {
         last_time = t;
         show_update();
     }

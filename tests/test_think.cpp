@@ -146,7 +146,7 @@ namespace {
 class Checking : public testing::Test {};
 
 // Runs checkup at clock t and returns what it printed.
-std::string check_at(int t) {
+std::string check_at(ClockTime t) {
     TestClock clock(t);
     testing::internal::CaptureStdout();
     checkup();
@@ -192,28 +192,36 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
     }
 }
 
-TEST_F(Checking, TimedSearchStopsAtItsStopTime) {
+TEST_F(Checking, TimedSearchStopsOnceItHasRunItsBudget) {
     struct Case {
         const char *what;
-        int flags, bound, late;  // the clock minus stop_time
+        uint32 start;          // the clock when the search started
+        int64_t budget;
+        uint32 ran;            // ms since then at the check
+        int flags, untimed;
         bool stops;
     };
+    constexpr uint32 NOW = 3000000, TOP = 0xFFFFFFFFu;
     const Case cases[] = {
-        { "a millisecond before", 0, 0, -1, false },
-        { "at the stop time", 0, 0, 0, true },
-        { "long after", 0, 0, 100000, true },
-        { "infinite", SEARCH_INFINITE, 0, 100000, false },
-        { "pondering", SEARCH_PONDER, 0, 100000, false },
-        { "bound by depth", 0, 1, 100000, false },
+        { "a millisecond before", NOW, 1000, 999, 0, 0, false },
+        { "with the budget run", NOW, 1000, 1000, 0, 0, true },
+        { "long after", NOW, 1000, 100000, 0, 0, true },
+        { "a spent clock", NOW, -500, 0, 0, 0, true },
+        { "across the wrap, before", TOP - 100, 1000, 999, 0, 0, false },
+        { "across the wrap, run", TOP - 100, 1000, 1000, 0, 0, true },
+        { "infinite", NOW, 1000, 100000, SEARCH_INFINITE, 0, false },
+        { "pondering", NOW, 1000, 100000, SEARCH_PONDER, 0, false },
+        { "bound by depth", NOW, 1000, 100000, 0, 1, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         stop_search = 0;
         SearchLimits limits;
         limits.flags = c.flags;
-        limits.timed = !c.bound;
-        set_search_limits(limits, 3000000);  // a budget of 0: the stop time is the start
-        check_at(3000000 + c.late);
+        limits.timed = !c.untimed;
+        limits.budget = c.budget;
+        set_search_limits(limits, c.start);
+        check_at(c.start + c.ran);  // wraps as the clock does
         EXPECT_EQ(stop_search, c.stops ? 1 : 0);
     }
 }
@@ -242,7 +250,6 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     timed.timed = 1;
     timed.budget = 1000;
     set_search_limits(timed, gtime());  // reading 0: the search starts at 1000000
-    const unsigned stop_time = search_limits.stop_time;
     testing::internal::CaptureStdout();
     think();
     testing::internal::GetCapturedStdout();
@@ -252,10 +259,10 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     size_t stopping = 0;
     for (size_t i = 0; i < TestClock::read_at.size() && !stopping; i++) {
         uint64_t n = TestClock::read_at[i];
-        if (n != 0 && n % 8192 == 0 && 1000000 + 100 * static_cast<int64_t>(i) >= stop_time)
+        if (n != 0 && n % 8192 == 0 && budget_spent(search_limits, 1000000 + 100 * i))
             stopping = i;
     }
-    ASSERT_NE(stopping, 0u) << "no reading reached the stop time";
+    ASSERT_NE(stopping, 0u) << "no reading found the budget run";
     EXPECT_EQ(nodes, TestClock::read_at[stopping]) << "the search went on after that check";
 }
 
