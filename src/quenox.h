@@ -275,6 +275,29 @@ struct Undo {
     HashKey hash;     // board.hash before the move
 };
 
+// The record of one ply of the current path, know_stack[ply]. Who writes each field, and when:
+//   material            make_move and make_null_move, into the child's record (ply + 1), as
+//                       the parent's less what the move took and plus what it promoted to;
+//                       init_search at ply 0; read by the evaluation (the blend of the
+//                       phases) and the search (static cut, futility, simplification)
+//   extend              the searching parent (root_search, search), into the child's record
+//                       right after the move is made; read by the child's static cut
+//   king_threat         the evaluation of this ply (kings_eval; the reply to a null move
+//                       copies the ply below's); read only by that copy
+//   pawns .. pieces     the evaluation of this ply (a null move's reply copies them); read by
+//                       the search (null move, extensions) and the evaluation's terms
+//   move, undo          make_move and make_null_move at this ply; read by the take-back
+//   killer1 .. mate_killer  update_ordering at a cut-off of a quiet move; read by
+//                       order_moves; they outlive searches (cleared by clear_search_memory)
+//   ms                  the start of this ply's move list (below)
+//   ml_last             the ordering's scorers (order_moves, order_q) and next_move
+//   check, mate_threat  declared, never written or read
+// The move lists of every ply on the path share move_stack, and the one rule for them is
+// that the next ply's list starts where this ply's ends: the list of ply p runs from
+// know_stack[p].ms up to, not including, know_stack[p + 1].ms. Each generator writes from
+// know_stack[ply].ms on and stores its end into know_stack[ply + 1].ms; a null move, tried
+// before its node generates, starts the next ply's list where this ply's starts. A command
+// that generates at the current ply first sets that ply's start to the bottom of the stack.
 struct Knowledge {
     int material;        // piece_value of all pieces but kings, both colours
     int check;           // declared; nothing writes or reads it
