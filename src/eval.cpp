@@ -661,6 +661,9 @@ void mark_quiet_position() {
 int init_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
     point_attack_maps();
+#ifndef NDEBUG
+    attack_maps_key[ply] = board.hash;
+#endif
     know = &know_stack[ply];
     for (int c = WHITE; c <= BLACK; c++)
         know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
@@ -681,6 +684,9 @@ static int evaluate_after_null_move() {
     assert(ply > 0 && move_hist[board.gameply].move == 0);
     const Knowledge *below = &know_stack[ply - 1];
     point_attack_maps();
+#ifndef NDEBUG
+    attack_maps_key[ply] = board.hash;
+#endif
     std::memcpy(attack_tab[WHITE], &allattack_tab[ply - 1][WHITE][64], 128);
     std::memcpy(attack_tab[BLACK], &allattack_tab[ply - 1][BLACK][64], 128);
     know = &know_stack[ply];

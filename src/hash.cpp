@@ -4,6 +4,7 @@
 // Owns tt, hash_entries and the private generation counter hash_gen. The start-up
 // allocation is init_hash (init.cpp); "setoption name Hash" replaces the table here.
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,7 @@ static int hash_gen;  // generation of the running search, 0..63
 // Measured: about 1 % more nodes per second on the benchmark at depth 9 (median of seven
 // alternating runs), within the noise of a shared machine.
 static HashEntry *slot() {
+    assert(tt && hash_entries > 0);
     const uint64_t n = static_cast<uint64_t>(hash_entries);
     return &tt[(n & (n - 1)) == 0 ? board.hash & (n - 1) : board.hash % n];
 }
@@ -69,11 +71,18 @@ int age_hash() {
 // HASH_NO_CUT. *move gets the stored move (0 on a miss); an upper bound below beta withdraws
 // the null-move permission whatever its depth.
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
+    assert(depth > 0 && depth <= INT16_MAX);
+    assert(-INF_SCORE <= *alpha && *alpha < *beta && *beta <= INF_SCORE);
+    assert(ply >= 0 && ply < MAX_PLY);
     const HashEntry *e = slot();
     if (e->hkey != board.hash) {
         *move = 0;
         return HASH_MISS;
     }
+    // what store_hash writes: a bound (only a cleared slot, key 0, has none), a score within
+    // the window's bounds, a move word
+    assert(((e->move >> 24) & 3) != 0 || e->hkey == 0);
+    assert(e->score >= -INF_SCORE && e->depth >= 0);
     int stored = e->score;
     int v = stored;
     if (v >= MATE_TABLE_BOUND) v -= ply;
@@ -101,6 +110,11 @@ int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
 // Records the current node. A slot of this search survives a shallower result; a slot of an
 // earlier search is always replaced.
 int store_hash(int depth, int score, int flags, int move) {
+    assert(depth > 0 && depth <= INT16_MAX);
+    assert(score >= -INF_SCORE && score <= INF_SCORE);
+    assert(flags == HASH_UPPER || flags == HASH_LOWER || flags == HASH_EXACT);
+    assert((static_cast<uint32>(move) >> 24) == 0);  // a move word leaves bits 24-31 clear
+    assert(ply >= 0 && ply < MAX_PLY);
     HashEntry *e = slot();
     if (static_cast<int>(e->move >> 26) == hash_gen && e->depth > depth) return 0;
     if (score >= MATE_TABLE_BOUND) score += ply;

@@ -429,6 +429,23 @@ inline void point_attack_maps() {
     attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
     attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
 }
+#ifndef NDEBUG
+// Builds with asserts only: the key of the position each ply's maps were last built for,
+// stamped by the evaluation (data.cpp defines it).
+extern HashKey attack_maps_key[MAX_PLY];
+#endif
+// What every reader of "the maps of the latest evaluation" (the searches' in-check tests, the
+// evasion generator, quicksee, hung_value) assumes, for its asserts: attack_tab points at the
+// current ply's maps and, in builds with asserts, they were built for the position on the
+// board. A child search that evaluated deeper plies, or a position set up without an
+// evaluation, fails it.
+inline bool attack_maps_are_current() {
+#ifndef NDEBUG
+    if (attack_maps_key[ply] != board.hash) return false;
+#endif
+    return attack_tab[WHITE] == &allattack_tab[ply][WHITE][64] &&
+           attack_tab[BLACK] == &allattack_tab[ply][BLACK][64];
+}
 
 // Exchange evaluation.
 extern const int see_value[18];                  // exchange units by code

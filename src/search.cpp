@@ -50,6 +50,20 @@ constexpr int SIMPLIFICATION_EXTENSION = ONE_PLY;  // the last piece is traded i
 constexpr int MAX_EXTENSION = ONE_PLY;
 static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depths meet");
 
+// What the searches' callers guarantee, checked at entry in builds with asserts. A window
+// lies inside the score bounds with alpha below beta (the searches return scores beyond
+// them, from a stand pat of an absurd position, but never pass one down). Depth never grows
+// along a path (a move spends a ply and earns at most one), so it stays within the root's,
+// and the deepest call is a null move's reply at depth ONE_PLY + 1 - NULL_REDUCTION_MANY.
+// The path ends one ply past MAX_SEARCH_PLY, where both searches return at once.
+[[maybe_unused]] constexpr int MIN_SEARCH_DEPTH = ONE_PLY + 1 - NULL_REDUCTION_MANY;
+[[maybe_unused]] constexpr int MAX_ROOT_DEPTH = MAX_ITERATIONS * ONE_PLY;
+static_assert(MAX_SEARCH_PLY + 1 < MAX_PLY - 1, "the deepest node can still make a move");
+[[maybe_unused]] static inline bool window_is_sound(int alpha, int beta) {
+    return -INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE;
+}
+[[maybe_unused]] static inline bool ply_is_sound() { return ply >= 0 && ply <= MAX_SEARCH_PLY + 1; }
+
 // When the king of the side to move is not attacked, a move can only leave it attacked through
 // the square it vacates, and exposes_own_king tests that with one ray walk instead of visiting
 // every enemy piece. Whether the king is attacked is read off the attack map of the node's
@@ -108,6 +122,8 @@ int update_pv(int move) {
 // score; in check every evasion. Fail-soft upward; never below the alpha it receives except
 // for a mate. Leaves the position, ply and gameply as it found them.
 int q_search(int alpha, int beta) {
+    assert(window_is_sound(alpha, beta));
+    assert(ply_is_sound());
     if ((nodes & POLL_MASK) == 0) checkup();
     if (stop_search) return 0;
     init_node();
@@ -128,6 +144,7 @@ int q_search(int alpha, int beta) {
     if (value > alpha) alpha = value;
 
     // the evaluation has just rebuilt the maps: the in-check test reads them
+    assert(attack_maps_are_current());
     const int incheck = attack_tab[board.xside][king_square(board.side)];
     if (incheck) {
         generate_evasions();
@@ -227,6 +244,10 @@ int search(int depth, int alpha, int beta, int do_null) {
     int mate_threat = 0, moves_searched = 0, try_futility_cut = 0, futility_margin = 0;
     int pv_node = beta - alpha > 1;
     Knowledge *know = &know_stack[ply];
+    assert(window_is_sound(alpha, beta));
+    assert(depth >= MIN_SEARCH_DEPTH && depth <= MAX_ROOT_DEPTH);
+    assert(ply_is_sound());
+    assert(do_null == 0 || do_null == 1);
 
     if ((nodes & POLL_MASK) == 0) checkup();
     if (stop_search) return 0;
@@ -253,6 +274,7 @@ int search(int depth, int alpha, int beta, int do_null) {
     }
 
     int ev = evaluate();
+    assert(attack_maps_are_current());
     int incheck = attack_tab[board.xside][king_square(board.side)];
 
     // null move (depth above one ply) and static cut (exactly one ply left)

@@ -442,3 +442,18 @@ TEST_F(Searching, InternalDeepeningKeepsTheNodesMoves) {
     EXPECT_GT(v, 500) << "a queen up is no stalemate";
     EXPECT_NE(pv_length[0], 0);
 }
+
+// Builds with asserts: what no caller passes is refused at the entry of the hot routines.
+TEST(SearchDeathTest, EntryChecksRefuseWhatNoCallerPasses) {
+    prepare_node(START_FEN);
+    EXPECT_DEBUG_DEATH(search(2 * ONE_PLY, 10, 10, 1), "window_is_sound");
+    EXPECT_DEBUG_DEATH(search(2 * ONE_PLY, -INF_SCORE - 1, 0, 1), "window_is_sound");
+    EXPECT_DEBUG_DEATH(q_search(0, INF_SCORE + 1), "window_is_sound");
+    EXPECT_DEBUG_DEATH(search(-3 * ONE_PLY, -1, 1, 1), "MIN_SEARCH_DEPTH");
+    EXPECT_DEBUG_DEATH(store_hash(ONE_PLY, 0, 0, 0), "HASH_UPPER");
+    EXPECT_DEBUG_DEATH(store_hash(ONE_PLY, INF_SCORE + 1, HASH_EXACT, 0), "INF_SCORE");
+    EXPECT_DEBUG_DEATH(make_move(0), "on_board");
+    EXPECT_DEBUG_DEATH(make_move(mv(E7, E5, PAWN_MOVE)), "on_board");  // not white's pawn
+    ply = MAX_SEARCH_PLY + 2;
+    EXPECT_DEBUG_DEATH(q_search(-1, 1), "ply_is_sound");
+}
