@@ -726,6 +726,9 @@ int next_move();                                 // best remaining move word, or
 int update_ordering(int move, int depth, int value);
 
 // search.cpp -- root, alpha-beta and quiescence searches, node bookkeeping
+// A search reports from this iteration on, as it goes: each new best root move (root_search)
+// and each finished iteration (think). The first ones are over too soon for a line to help.
+constexpr int FIRST_REPORTED_ITERATION = 3;
 extern int best_root_value;                      // best score of the running root search
 // Moves in pv[0] as update_pv last set the root line. pv_length[0] is emptied by every root
 // search and pv[0] keeps stale moves beyond its line, so reports and the ponder move read
@@ -736,6 +739,12 @@ int update_pv(int move);
 int q_search(int alpha, int beta);
 int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);
+// The score to keep of a root search that the stop interrupted, given the score of the last
+// one that finished: its own best when it finished a root move (root_moves above 1: the
+// stop came in a later move), else that last score, since the first move's was dropped.
+inline int interrupted_root_value(int value, int last_value) {
+    return root_moves > 1 ? value : last_value;
+}
 
 // think.cpp -- the search driver
 // The limits of one search: what "go", "hint", "think", "bench" and the signature runs ask

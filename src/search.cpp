@@ -437,8 +437,8 @@ int search(int depth, int alpha, int beta, int do_null) {
 
 // Searches every legal root move with the window (alpha, beta), the first with the full
 // window and the rest with null windows and a re-search; no table, no pruning, no killers.
-// Returns best_root_value (0 in a stalemate). Prints each new best move from the third
-// iteration on.
+// Returns best_root_value (0 in a stalemate). Prints each new best move (one other than the
+// line's first) from FIRST_REPORTED_ITERATION on.
 int root_search(int depth, int alpha, int beta) {
     best_root_value = -INF_SCORE;
     root_moves = 0;
@@ -478,7 +478,7 @@ int root_search(int depth, int alpha, int beta) {
             best_root_value = value;
             if (value > alpha) {
                 alpha = value;
-                if (idepth > 2 && move != pv[0][0]) {
+                if (idepth >= FIRST_REPORTED_ITERATION && move != pv[0][0]) {
                     update_pv(move);
                     show_pv(best_root_value);
                 } else {

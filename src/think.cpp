@@ -58,39 +58,43 @@ void clear_search_memory() {
 // ---- iterative deepening ----------------------------------------------------------------
 
 constexpr int ASPIRATION = 100;  // half width of the window around the previous score
+// In check with a single legal move a timed search ends after this iteration: the move is
+// forced, and more iterations would only spend the clock on the reply's search.
+constexpr int SINGLE_REPLY_ITERATIONS = 4;
 
 // Searches the current position one ply deeper each iteration up to the depth of its limits,
 // each iteration after the first inside an aspiration window of the previous score +- 100,
-// with one full-window re-search when the score lands on or outside it. Ends early when stopped,
-// or after the fourth iteration in check with a single legal move (unless pondering or
-// infinite). The result is pv[0]; the callers set the limits with set_search_limits
-// beforehand.
+// with one full-window re-search when the score lands on or outside it. Ends early when
+// stopped, or after SINGLE_REPLY_ITERATIONS in check with a single legal move (unless
+// pondering or infinite). The result is pv[0]; the callers set the limits with
+// set_search_limits beforehand.
+// NOTE: one of the engine's two iteration loops, kept apart on purpose: the benchmark's
+// (benchmark_iterations, test.cpp) searches every iteration with the full window, reports
+// from its sixth and has no early end in check; its depth totals and the search signature
+// are that loop's.
 int think() {
     int alpha = -INF_SCORE, beta = INF_SCORE, value = 0, lastvalue = 0;
     init_search();
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
         value = root_search(i * ONE_PLY, alpha, beta);
-        if (stop_search) {
-            if (root_moves <= 1) value = lastvalue;
-            break;
-        }
-        if (value <= alpha || value >= beta) {
+        // the score on or outside the window: report it, then search again with the full one
+        if (!stop_search && (value <= alpha || value >= beta)) {
             show_pv(value);
             lastvalue = value;
             value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
-            if (stop_search) {
-                if (root_moves <= 1) value = lastvalue;
-                break;
-            }
         }
-        if (root_moves == 1 && i > 3 && in_check(board.side) &&
+        if (stop_search) {
+            value = interrupted_root_value(value, lastvalue);
+            break;
+        }
+        if (root_moves == 1 && i >= SINGLE_REPLY_ITERATIONS && in_check(board.side) &&
             !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)))
             break;
         lastvalue = value;
         alpha = value - ASPIRATION < -INF_SCORE ? -INF_SCORE : value - ASPIRATION;
         beta = value + ASPIRATION > INF_SCORE ? INF_SCORE : value + ASPIRATION;
-        if (i > 2) show_pv(value);
+        if (i >= FIRST_REPORTED_ITERATION) show_pv(value);
     }
     show_pv(value);
     show_search_stats();

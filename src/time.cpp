@@ -48,6 +48,32 @@ static void format_seconds(char *text, size_t size, int64_t ms) {
 constexpr int INCREMENT_PERCENT = 100;  // of the increment added to the budget
 constexpr int CLOCK_CAP_DIVISOR = 2;    // a budget with an increment is at most this share
 
+// The shares of the clock. With "movestogo" a move gets four fifths of an even share of the
+// moves to the time control: the fifth held back is the reserve for the moves that take longer
+// than their budget (a search only looks at the clock every 8,192 nodes) and for the last
+// moves before the control.
+constexpr int TO_GO_SHARE_NUMERATOR = 8, TO_GO_SHARE_DENOMINATOR = 10;
+// Without it the engine cannot know how many moves the clock must last, and takes the
+// game's progress as the guide: a fortieth of the clock for each of the first 40 plies made
+// since set-up, then ever larger shares, since a game that has gone on longer has fewer moves
+// left to play with what remains.
+struct ClockShare {
+    int from_gameply;  // from this ply on ...
+    int divisor;       // ... a move gets time_left / divisor
+};
+constexpr ClockShare clock_shares[] = { { 80, 18 }, { 60, 23 }, { 40, 28 }, { 0, 40 } };
+static_assert(clock_shares[3].from_gameply == 0, "every game ply has a share");
+// A pondering search starts on the opponent's time, and its budget counts from then, so less
+// of it is left after "ponderhit": it takes a percent of what the budget leaves besides.
+constexpr int PONDER_EXTRA_DIVISOR = 100;
+
+// The divisor of the share of the clock without "movestogo" at this game ply.
+static int clock_share_divisor(int gameply) {
+    for (const ClockShare &c : clock_shares)
+        if (gameply >= c.from_gameply) return c.divisor;
+    return clock_shares[3].divisor;  // a negative ply cannot occur: gameply counts up from 0
+}
+
 // Budgets one "go": a share of time_left (four fifths of an even share over moves_to_go
 // when given, otherwise a share by how far the game has gone), plus the increment when "go"
 // gave one, plus one percent of the rest when pondering, less the move overhead. Lowers
@@ -56,19 +82,17 @@ constexpr int CLOCK_CAP_DIVISOR = 2;    // a budget with an increment is at most
 // within the 32-bit range; a spent budget stops the search at its first clock check.
 int64_t alloc_time(int flags, int increment, ClockTime now) {
     int64_t left = time_left, budget;
-    if (moves_to_go != 0) {
-        budget = left / moves_to_go * 8 / 10;
-    } else {
-        int g = board.gameply;
-        budget = left / (g < 40 ? 40 : g < 60 ? 28 : g < 80 ? 23 : 18);
-    }
+    if (moves_to_go != 0)
+        budget = left / moves_to_go * TO_GO_SHARE_NUMERATOR / TO_GO_SHARE_DENOMINATOR;
+    else
+        budget = left / clock_share_divisor(board.gameply);
     if (increment > 0) {
         budget += static_cast<int64_t>(increment) * INCREMENT_PERCENT / 100;
         if (budget > left / CLOCK_CAP_DIVISOR) budget = left / CLOCK_CAP_DIVISOR;
     }
     left -= budget;
     if (flags & SEARCH_PONDER) {
-        int64_t extra = left / 100;
+        int64_t extra = left / PONDER_EXTRA_DIVISOR;
         budget += extra;
         left -= extra;
     }
