@@ -30,8 +30,8 @@ endforeach()
 
 foreach(name uci fen move numbers)
   add_executable(fuzz_${name} fuzz/fuzz_${name}.cpp fuzz/fuzz_engine.cpp)
-  target_compile_options(fuzz_${name} PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti
-                         -fsanitize=fuzzer ${QUENOX_FUZZ_FLAGS})
+  quenox_flags(fuzz_${name} ENGINE)
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${QUENOX_FUZZ_FLAGS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${QUENOX_FUZZ_FLAGS})
   target_link_libraries(fuzz_${name} PRIVATE quenox_core)
 endforeach()
