@@ -4,9 +4,12 @@
 // threat, each extension and their cap, when internal iterative deepening runs and the list
 // it must leave intact, repetitions and the principal variation. A small change to any of
 // the search's numbers fails a row here.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "search_helpers.h"
+#include "support.h"
 
 namespace {
 
@@ -109,6 +112,19 @@ TEST_F(Searching, QuiescenceStopRepetitionAndPlyLimit) {
     int ev = evaluate();
     EXPECT_EQ(q_search(-INF_SCORE, INF_SCORE), ev) << "beyond ply 50 the static score";
     ply = 0;
+}
+
+// The path ends one ply past MAX_SEARCH_PLY: at that ply itself both searches still do their
+// work. The alpha-beta search tries the quiet push to the seventh (the quiescence search
+// would stand pat), and the quiescence search takes the queen.
+TEST_F(Searching, TheLastPlyOfThePathIsStillSearched) {
+    prepare_node("7k/8/4P3/8/8/8/8/K7 w - - 0 1", MAX_SEARCH_PLY);
+    const int ev = evaluate();
+    EXPECT_GT(search(2 * ONE_PLY, -INF_SCORE, INF_SCORE, 1), ev) << "a full node: e6e7 tried";
+    EXPECT_EQ(lan_move(pv[MAX_SEARCH_PLY][MAX_SEARCH_PLY]), std::string("e6e7"));
+
+    prepare_node("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", MAX_SEARCH_PLY);
+    EXPECT_GT(q_search(-INF_SCORE, INF_SCORE), evaluate() + 500) << "a capture searched";
 }
 
 TEST_F(Searching, MateAndStalemateByPly) {
@@ -424,6 +440,21 @@ TEST_F(Searching, UpdatePvCopiesTheChildLineAndRemembersTheRootLength) {
     update_pv(555);  // deeper lines leave the root length alone
     EXPECT_EQ(root_pv_length, 2);
     ply = 0;
+}
+
+// When the shallower search of internal deepening fails low, it is run again with the full
+// window below beta, so that some move raises alpha and heads the node's line: the move the
+// node then tries first. Here White, a queen down, fails low against any window above 0;
+// after the node itself fails low too, its line still starts with the deepening's move.
+TEST_F(Searching, InternalDeepeningSearchesAgainAfterAFailLow) {
+    prepare_node("q3k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    ASSERT_LT(evaluate(), -500);
+    EXPECT_LE(search(3 * ONE_PLY, 0, 100, 1), 0);
+    EXPECT_EQ(search_stats.iid_cnt, 1);
+    const int line_start = pv[0][0];
+    const std::vector<int> legal = root_legal_moves();
+    EXPECT_NE(std::find(legal.begin(), legal.end(), line_start), legal.end())
+        << "the line starts with a legal move: " << line_start;
 }
 
 TEST_F(Searching, InternalDeepeningKeepsTheNodesMoves) {

@@ -86,6 +86,70 @@ TEST_F(Thinking, LastIterationIsPrintedTwiceThenTheStatistics) {
     EXPECT_EQ(idepth, 3);
 }
 
+// From the third iteration on the root reports each new best move as it finds it, and only
+// a new one: it searches the previous iteration's best first, and a line names each later
+// move that beats it. Here the best move changes three times in the third iteration (the
+// second iteration's best fails low first), and the fourth keeps the third's best (which
+// raises alpha at once, without a line); each iteration's own line names the best, and the
+// closing line repeats the last.
+TEST_F(Thinking, RootReportsEachNewBestMoveFromTheThirdIteration) {
+    const char *fen = "r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7";
+    game_flags = UCI_MODE;
+    run_think(fen, 2);
+    std::string best = lan_move(pv[0][0]);  // the second iteration's
+    reset_engine();
+    game_flags = UCI_MODE;
+    std::vector<std::string> rows = lines_of(run_think(fen, 4));
+    auto without_time = [](const std::string &row) {
+        const size_t at = row.find(" time "), end = row.find(" nodes ");
+        return row.substr(0, at) + row.substr(end);
+    };
+    auto first_move = [](const std::string &row) {
+        const size_t at = row.find(" pv ") + 4;
+        return row.substr(at, row.find(' ', at) - at);
+    };
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(without_time(rows[rows.size() - 2]), without_time(rows.back()));
+    rows.pop_back();
+    size_t i = 0;
+    for (int depth = 3; depth <= 4; depth++) {
+        SCOPED_TRACE(depth);
+        const std::string head = "info depth " + std::to_string(depth) + " ";
+        size_t end = i;
+        while (end < rows.size() && rows[end].compare(0, head.size(), head) == 0) end++;
+        ASSERT_GT(end, i) << "no line of this iteration";
+        if (depth == 3) {
+            EXPECT_GE(end - i, 2u) << "the best move changes in the third iteration";
+        }
+        for (; i + 1 < end; i++) {  // the root's lines, then the iteration's
+            EXPECT_NE(first_move(rows[i]), best) << "a line for a move that was best already";
+            best = first_move(rows[i]);
+        }
+        EXPECT_EQ(first_move(rows[i]), best) << rows[i];
+        i++;
+    }
+    EXPECT_EQ(i, rows.size()) << "only the third and later iterations report";
+}
+
+// A search stopped before it finished a root move keeps the score of the last iteration that
+// finished (its own is the dropped value of the interrupted move). With a single legal move
+// and no check, so that the search goes on, every stop comes in the first root move.
+TEST_F(Thinking, StopInTheOnlyRootMoveKeepsTheLastFinishedScore) {
+    game_flags = UCI_MODE;
+    std::vector<std::string> rows;
+    for (const std::string &row :
+         lines_of(run_think("6rk/8/8/8/P7/1p5p/1P5P/7K w - - 0 1", MAX_SEARCH_DEPTH, 0, 30000)))
+        if (row.compare(0, 11, "info depth ") == 0) rows.push_back(row);
+    ASSERT_EQ(stop_search, 1) << "the node limit stopped it";
+    ASSERT_EQ(root_moves, 1);
+    ASSERT_GE(rows.size(), 2u);
+    auto score = [](const std::string &row) {
+        const size_t at = row.find(" score ");
+        return row.substr(at, row.find(" time ") - at);
+    };
+    EXPECT_EQ(score(rows.back()), score(rows[rows.size() - 2])) << rows.back();
+}
+
 TEST_F(Thinking, SingleReplyInCheckStopsAfterTheFourthIteration) {
     // white's only legal move is Qxa1
     const char *fen = "Q7/8/8/4k3/8/8/6PP/r6K w - - 0 1";

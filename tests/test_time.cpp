@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr ClockTime NOW = CLOCK_START;  // the clock during a budget
+constexpr ClockTime NOW = 1000000;  // a clock reading during a budget
 
 struct Budget {
     int64_t budget;  // ms
