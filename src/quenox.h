@@ -749,8 +749,8 @@ inline int interrupted_root_value(int value, int last_value) {
 // think.cpp -- the search driver
 // The limits of one search: what "go", "hint", "think", "bench" and the signature runs ask
 // of the search they start. Each of them fills a record and hands it to set_search_limits,
-// the one routine that writes search_limits; the search only reads it, and the next search
-// replaces it whole, so no limit outlives the search it was given for.
+// the one routine that writes search_limits (reset_engine empties it); the search only reads
+// it, and the next search replaces it whole, so no limit outlives the search it was given for.
 constexpr int MAX_SEARCH_DEPTH = 50;             // iterations of a search that names no depth
 // Iterations beyond this would overflow the 16-bit depth of a table slot (4 units a ply);
 // no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
@@ -783,7 +783,7 @@ constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 int init_search();
 // Makes request the limits of the next search (think, or the benchmark's iteration loops),
 // started at clock reading now: sets its start time, and search_flags to the flags it asks
-// for. The one writer of search_limits.
+// for. The one writer of search_limits (but for the reset, which empties it).
 void set_search_limits(const SearchLimits &request, ClockTime now);
 // The driver's own state back at start-up: the limits of no search, no search mode, and the
 // progress pacing as start-up leaves it (the first periodic check prints its line).

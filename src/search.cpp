@@ -242,7 +242,8 @@ static inline int extension(const Knowledge *know, int move, int givescheck, int
         search_stats.simple++;
     }
     assert((move & (PROMO_MASK | CAPTURE)) ||
-           (ext != 0) == quiet_move_extends(board.xside, move, givescheck, mate_threat, single_reply));
+           (ext != 0) ==
+               quiet_move_extends(board.xside, move, givescheck, mate_threat, single_reply));
     return ext > MAX_EXTENSION ? MAX_EXTENSION : ext;
 }
 

@@ -3,9 +3,9 @@
 // an aspiration window, the limits of a search, and the periodic clock and console check of a
 // running search.
 //
-// Writes search_limits and search_flags (set_search_limits), stop_search, ply, nodes,
-// maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history
-// (init_search), idepth (think), the killers (clear_search_memory) and the private
+// Writes search_limits and search_flags (set_search_limits, reset_search_driver), stop_search,
+// ply, nodes, maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length,
+// history (init_search), idepth (think), the killers (clear_search_memory) and the private
 // last_time (checkup, reset_search_driver).
 
 #include <cstring>

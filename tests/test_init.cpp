@@ -70,9 +70,9 @@ TEST(InitVars, StartValues) {
 TEST(ResetEngine, LeavesNothingOfWhatRanBefore) {
     testing::internal::CaptureStdout();
     const uint64_t fresh = signature_nodes(4);
-    for (const char *command : { "uci", "setoption name Move Overhead value 100",
-                                 "position startpos moves e2e4 e7e5",
-                                 "go movestogo 5 wtime 1000 btime 1000 depth 2", "go nodes 10000" }) {
+    for (const char *command :
+         { "uci", "setoption name Move Overhead value 100", "position startpos moves e2e4 e7e5",
+           "go movestogo 5 wtime 1000 btime 1000 depth 2", "go nodes 10000" }) {
         char line[128];
         std::snprintf(line, sizeof line, "%s", command);
         uci_command(line);

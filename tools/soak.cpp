@@ -362,7 +362,8 @@ static void fail(GameReport &report, int side, Reason reason, const std::string 
 static void fail_read(GameReport &report, int side, ReadStatus status, Engine &e,
                       const std::string &what) {
     if (status == TIMED_OUT) fail(report, side, HANG, "no answer while waiting for " + what);
-    else fail(report, side, CRASH, "the engine ended (" + stop_child(e, true) + ") while waiting for " + what);
+    else fail(report, side, CRASH,
+              "the engine ended (" + stop_child(e, true) + ") while waiting for " + what);
 }
 
 // "uci" on a freshly started engine: the banner, then the identification up to "uciok"
@@ -654,7 +655,8 @@ static void run_worker(int first, int step, const Settings &set, int out) {
             continue;
         }
         bool bye = send_line(engines[i], "quit") &&
-                   read_child_line(engines[i], line, steady_ms() + START_TIMEOUT) == LINE && line == "Bye";
+                   read_child_line(engines[i], line, steady_ms() + START_TIMEOUT) == LINE &&
+                   line == "Bye";
         std::string how = stop_child(engines[i], true);
         if (!bye || how != "exit status 0") {
             GameReport r;
