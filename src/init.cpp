@@ -23,8 +23,8 @@ int init_quenox() {
     return 0;
 }
 
-// The per-ply records, the game history, the principal variation, the history counters and
-// the evaluation's caches, all zero.
+// The per-ply records, the game history, the principal variation, the history counters, the
+// evaluation's caches and (in builds with asserts) the stamps of the attack maps, all zero.
 static void clear_engine_tables() {
     std::memset(static_cast<void *>(know_stack), 0, sizeof know_stack);
     std::memset(static_cast<void *>(move_hist), 0, sizeof move_hist);
@@ -33,6 +33,9 @@ static void clear_engine_tables() {
     std::memset(history, 0, sizeof history);
     clear_pawn_table();
     clear_score_cache();
+#ifndef NDEBUG
+    std::memset(attack_maps_key, 0, sizeof attack_maps_key);  // no maps built for a position
+#endif
 }
 
 // The one way back to the start-up state (contract in quenox.h). Left alone: the tables built
