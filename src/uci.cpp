@@ -260,11 +260,11 @@ static void cmd_perft(char *rest) {
         return;
     }
     std::printf("perft for depth %d\n", depth);
-    const unsigned start = static_cast<unsigned>(gtime());
+    const ClockTime start = gtime();
     ply = 0;
     nodes = 0;
     perft(depth);
-    unsigned elapsed = static_cast<unsigned>(gtime()) - start;  // unsigned: a wrap stays right
+    uint32 elapsed = clock_span(start, gtime());
     if (elapsed == 0) elapsed = 1;
     std::printf("Nodes: %llu   time: %u.%03u   Nodes/sec: %llu\n",
                 static_cast<unsigned long long>(nodes), elapsed / 1000, elapsed % 1000,
@@ -427,7 +427,7 @@ static void cmd_go(char *rest) {
     const int unclocked = !clock_given;
     if (unclocked && nodes_given)
         limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
-    const int now = gtime();
+    const ClockTime now = gtime();
     if (unclocked && movetime_given) {
         limits.timed = 1;
         limits.budget = movetime < 1 ? 1 : movetime;
