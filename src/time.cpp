@@ -37,7 +37,7 @@ static void format_seconds(char *text, size_t size, int64_t ms) {
                   static_cast<unsigned long long>(mag % 1000));
 }
 
-// The increment rule. The specified shares leave a clock with an increment far from spent:
+// The increment rule. The plain shares leave a clock with an increment far from spent:
 // at 2 s + 1 s a move, 1/40 of the clock is 50 ms against the second that every move brings,
 // so the engine moved at once and ended its games with most of its time. With an increment
 // for the side to move the budget gains that increment, all of it: what a move spends of it
