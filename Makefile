@@ -246,13 +246,17 @@ soak: check-release
 	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
 
 # ---- clang and fuzzing ---------------------------------------------------------------------
-# `make test-clang` builds and runs the suite with clang into build-clang; `make fuzz` builds
-# the libFuzzer targets (fuzz/) into build-fuzz and runs each for FUZZ_SECONDS seconds.
+# `make test-clang` builds and runs the suite with clang into build-clang; `make tsan` builds
+# the engine and the suite with ThreadSanitizer into build-tsan and runs the tests that search
+# on several threads (TSAN_TESTS: the parallel searches in-process, the engine with helpers
+# through pipes, the table's slots), a race failing the test that ran into it; `make fuzz`
+# builds the libFuzzer targets (fuzz/) into build-fuzz and runs each for FUZZ_SECONDS seconds.
 CLANG_CXX ?= clang++-14
 FUZZ_SECONDS ?= 30
 CMAKE_FUZZ_FLAGS ?=
+TSAN_TESTS ?= ParallelSearch\.|Threads\.|HashTable\.
 
-.PHONY: test-clang fuzz check-clang
+.PHONY: test-clang tsan fuzz check-clang
 
 check-clang:
 	@$(call need,$(CLANG_CXX):clang-14 /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev)
@@ -262,6 +266,15 @@ test-clang: check-gtest check-clang
 	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON $(CMAKE_TEST_FLAGS)
 	cmake --build build-clang -j $(JOBS)
 	cd build-clang && ctest --output-on-failure -j $(JOBS)
+
+# halt_on_error: the first race ends the process (the engine, or the unit tests) with 66, so
+# the test fails even where the race changed nothing it checks.
+tsan: check-gtest check-clang
+	cmake -S . -B build-tsan -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON -DQUENOX_SANITIZE=thread $(CMAKE_TEST_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target quenox unit_tests e2e_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 fuzz: check-clang
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

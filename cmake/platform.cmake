@@ -10,6 +10,17 @@ else()
   target_sources(quenox_core PRIVATE ${PROJECT_SOURCE_DIR}/src/platform_posix.cpp)
 endif()
 
+# The helper threads of a parallel search: the platform layer starts them, and the search
+# driver's pool waits on the standard library's mutex and condition variable, which both need
+# the system's threads. The browser build has one thread only (platform_web.cpp says why).
+if(EMSCRIPTEN)
+  target_compile_definitions(quenox_core PUBLIC QUENOX_SINGLE_THREAD)
+else()
+  set(THREADS_PREFER_PTHREAD_FLAG ON)
+  find_package(Threads REQUIRED)
+  target_link_libraries(quenox_core PUBLIC Threads::Threads)
+endif()
+
 if(MINGW)
   # One quenox.exe that runs on a bare Windows: the C++ runtime, libgcc and winpthreads are
   # linked in, rather than DLLs a GUI user would have to find. Without the link time in its

@@ -20,11 +20,15 @@ extern "C" const char *__asan_default_options() {
 
 std::jmp_buf *exit_target;
 
+// As the engine's own does, it stops and joins the helper threads first: a "quit" during a
+// search on several threads jumps out of the main thread's search, and the harness must not
+// go on while the helpers still search.
 void end_process(int status) {
     if (!exit_target) {
         std::fprintf(stderr, "end_process(%d) outside the engine's run\n", status);
         std::abort();
     }
+    set_thread_count(1);
     std::longjmp(*exit_target, status + 1);
 }
 

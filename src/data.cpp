@@ -6,45 +6,58 @@
 // Tables known at compile time are constexpr here and checked where they are defined.
 
 #include <array>
+#include <atomic>
 
 #include "quenox.h"
 
 // ---- global state ------------------------------------------------------------------
+// The kinds (per thread, shared, main thread) are those of the declarations in quenox.h.
 
-Board board;
-Knowledge know_stack[MAX_PLY];
-Move move_stack[MOVE_STACK_SIZE];
-MoveHist move_hist[MAX_GAME_PLY];
-int pv[MAX_PLY][MAX_PLY];
-int pv_length[MAX_PLY];
-int ply;
-uint64_t nodes;
-int game_flags;
-int search_flags;
-int stop_search;
-int idepth;
-int time_left;
-int moves_to_go;
-int move_overhead;
-int root_moves;
-unsigned maxhist;
-char inputline[INPUT_SIZE];
-char move_str[32];
-SearchStats search_stats;
-int history[2][128][128];
+// Per thread.
+constinit thread_local Board board{};
+constinit thread_local Knowledge know_stack[MAX_PLY]{};
+// NOTE: the move stack, 808 KB, is the one large per-thread table reached only through its
+// start (know_stack[ply].ms), so it is kept out of the thread's own block and reached through
+// a per-thread pointer: glibc fills a thread's block with zeros when the thread starts, the
+// main thread's at start-up, and this table in it took the start-up from 202 to 523 page
+// faults and 2.0 to 3.5 MB resident, most of it pages no search ever touches (320 and 2.6 MB
+// without it: the rest of the block is 0.45 MB, the history, the caches and the maps, which
+// the first search writes anyway). The main thread's is main_move_stack, whose pages stay
+// unmapped until used; a helper's is allocated when it is started (think.cpp).
+static Move main_move_stack[MOVE_STACK_SIZE];
+constinit thread_local Move *move_stack = main_move_stack;
+constinit thread_local MoveHist move_hist[MAX_GAME_PLY]{};
+constinit thread_local int pv[MAX_PLY][MAX_PLY]{};
+constinit thread_local int pv_length[MAX_PLY]{};
+constinit thread_local int ply{};
+constinit thread_local uint64_t nodes{};
+constinit thread_local int idepth{};
+constinit thread_local int root_moves{};
+constinit thread_local unsigned maxhist{};
+constinit thread_local SearchStats search_stats{};
+constinit thread_local int history[2][128][128]{};
+constinit thread_local uint64_t check_set{};
+constinit thread_local uint8 allattack_tab[MAX_PLY][2][256]{};
+constinit thread_local uint8 *attack_tab[2]{};  // init_thread_vars points them at ply 0's maps
+#ifndef NDEBUG
+constinit thread_local HashKey attack_maps_key[MAX_PLY]{};
+#endif
 
+// Shared.
+std::atomic<int> stop_search;
 uint8 distance[128];
 Attack attack_opportunity_[256];
 Attack *attack_opportunity = &attack_opportunity_[128];
-uint64_t check_set;
-
-uint8 allattack_tab[MAX_PLY][2][256];
-uint8 *attack_tab[2] = { &allattack_tab[0][0][64], &allattack_tab[0][1][64] };
-#ifndef NDEBUG
-HashKey attack_maps_key[MAX_PLY];
-#endif
-
 int8 quicksee_tab[6][65536];
+
+// Main thread.
+int game_flags;
+int search_flags;
+int time_left;
+int moves_to_go;
+int move_overhead;
+char inputline[INPUT_SIZE];
+char move_str[32];
 
 // ---- tables by piece code ------------------------------------------------------------
 

@@ -284,16 +284,18 @@ static_assert(king_shield_far[WHITE][make_code(WHITE, PAWN)] == 9 &&
 
 // ---- evaluation state -----------------------------------------------------------------------
 
-int valueOpen[2];
-int valueEnd[2];
-int16 pawn_file[2][10];
-int16 backward_pawn[2][10];
-uint64_t pawn_capture_set[2][2];
+// All of it per thread.
+constinit thread_local int valueOpen[2]{};
+constinit thread_local int valueEnd[2]{};
+constinit thread_local int16 pawn_file[2][10]{};
+constinit thread_local int16 backward_pawn[2][10]{};
+constinit thread_local uint64_t pawn_capture_set[2][2]{};
 
-static Knowledge *know;   // know_stack[ply] of the evaluation running
-static int king_threat[2];  // threat counts of the latest evaluation above ENDGAME_MATERIAL
-static int last_score;      // White's view of the latest evaluation's score
-int null_move_evaluation;
+static constinit thread_local Knowledge *know{};  // know_stack[ply] of the evaluation running
+// The threat counts of the latest evaluation above ENDGAME_MATERIAL.
+static constinit thread_local int king_threat[2]{};
+static constinit thread_local int last_score{};   // White's view of the latest evaluation's score
+constinit thread_local int null_move_evaluation{};
 
 // ENDGAME_MATERIAL and START_MATERIAL (quenox.h) set the blend of the two phases: at or below
 // the first only the endgame score counts and the opening-only terms are skipped.
@@ -618,7 +620,8 @@ constexpr int SCORE_CACHE_BITS = 13;
 constexpr int SCORE_CACHE_SIZE = 1 << SCORE_CACHE_BITS;  // 8,192 entries, 128 KB
 static_assert(sizeof(ScoreEntry) == 16, "an entry is 16 bytes");
 // NOTE: the empty slots read key 0 and material 0: a key of 0 is never looked up.
-static ScoreEntry score_cache[SCORE_CACHE_SIZE];
+// Per thread, as the pawn table is: no other thread writes an entry that this one reads.
+static constinit thread_local ScoreEntry score_cache[SCORE_CACHE_SIZE]{};
 
 void clear_score_cache() {
     for (ScoreEntry &e : score_cache) e = ScoreEntry{};
@@ -790,7 +793,7 @@ static_assert(sizeof(PawnEntry) == 136, "an entry is 136 bytes");
 static_assert(sizeof(PawnEntry::file) == sizeof pawn_file &&
                   sizeof(PawnEntry::rear) == sizeof backward_pawn,
               "the entry holds the summaries whole");
-static PawnEntry pawn_table[PAWN_TABLE_SIZE];
+static constinit thread_local PawnEntry pawn_table[PAWN_TABLE_SIZE]{};  // per thread
 
 static inline PawnEntry *pawn_slot(uint64_t white, uint64_t black, int wings) {
     uint64_t h = white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full ^

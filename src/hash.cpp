@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// hash.cpp -- the transposition table: one slot per index, full keys, 6-bit generations.
+// hash.cpp -- the transposition table: one slot per index, full keys, 6-bit generations,
+// shared by every search thread without a lock.
 //
-// Owns tt, hash_entries and the private generation counter hash_gen. The start-up
-// allocation is init_hash (init.cpp); "setoption name Hash" replaces the table here.
+// Owns tt, hash_entries and the private generation counter hash_gen, all shared: the pointer,
+// the size and the generation change only between searches (the generation when the main
+// thread starts one), the slots under the rule of HashEntry. The start-up allocation is
+// init_hash (init.cpp); "setoption name Hash" replaces the table here.
 
 #include <cassert>
 #include <cstdlib>
@@ -31,6 +34,15 @@ static_assert(HASH_EXACT <= static_cast<int>(SLOT_BOUND_MASK) &&
 static_assert((static_cast<uint64_t>(GENERATIONS) << SLOT_GEN_SHIFT) == (uint64_t{1} << 32) &&
                   (GENERATIONS & (GENERATIONS - 1)) == 0,
               "the generations fill the top six bits");
+// The data word of a slot: the depth in bits 0-15, the score in bits 16-31 (both as 16-bit
+// two's complement), the packed move field in bits 32-63.
+constexpr int DATA_SCORE_SHIFT = 16, DATA_MOVE_SHIFT = 32;
+static inline uint64_t slot_data(int depth, int score, uint32 move_field) {
+    return static_cast<uint64_t>(static_cast<uint16>(depth)) |
+           static_cast<uint64_t>(static_cast<uint16>(score)) << DATA_SCORE_SHIFT |
+           static_cast<uint64_t>(move_field) << DATA_MOVE_SHIFT;
+}
+
 // A table set by the "Hash" option holds two slots fewer than fit its megabytes.
 constexpr size_t MEGABYTE = 1048576;
 constexpr int RESIZED_SPARE_SLOTS = 2;
@@ -86,6 +98,23 @@ int age_hash() {
     return 0;
 }
 
+// Both words of a slot are read and written with relaxed atomics: each is one whole load or
+// store (a plain move on x86-64), and nothing orders the two, which the check word makes
+// harmless. A slot whose words come from two writes unpacks to a key that is neither
+// writer's position (their keys XOR the two data words), so it matches no probe but by a
+// 64-bit coincidence; a move read from a matching slot is still only an ordering hint, which
+// the search plays only as the generated move equal to it, tested for legality like any.
+HashSlot read_slot(const HashEntry &e) {
+    const uint64_t data = e.data.load(std::memory_order_relaxed);
+    const uint64_t check = e.check.load(std::memory_order_relaxed);
+    HashSlot slot;
+    slot.hkey = check ^ data;
+    slot.depth = static_cast<int16>(data & 0xFFFF);
+    slot.score = static_cast<int16>((data >> DATA_SCORE_SHIFT) & 0xFFFF);
+    slot.move = static_cast<uint32>(data >> DATA_MOVE_SHIFT);
+    return slot;
+}
+
 // Looks the current position up. Result HASH_MISS (another position), HASH_UPPER/HASH_LOWER/
 // HASH_EXACT (the slot decides the node: *alpha or *beta holds the stored score), or
 // HASH_NO_CUT. *move gets the stored move (0 on a miss); an upper bound below beta withdraws
@@ -94,23 +123,23 @@ int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
     assert(depth > 0 && depth <= INT16_MAX);
     assert(-INF_SCORE <= *alpha && *alpha < *beta && *beta <= INF_SCORE);
     assert(ply >= 0 && ply < MAX_PLY);
-    const HashEntry *e = slot();
-    if (e->hkey != board.hash) {
+    const HashSlot e = read_slot(*slot());
+    if (e.hkey != board.hash) {
         *move = 0;
         return HASH_MISS;
     }
     // what store_hash writes: a bound (only a cleared slot, key 0, has none), a score within
     // the window's bounds, a move word
-    assert(((e->move >> SLOT_BOUND_SHIFT) & SLOT_BOUND_MASK) != 0 || e->hkey == 0);
-    assert(e->score >= -INF_SCORE && e->depth >= 0);
-    int stored = e->score;
+    assert(((e.move >> SLOT_BOUND_SHIFT) & SLOT_BOUND_MASK) != 0 || e.hkey == 0);
+    assert(e.score >= -INF_SCORE && e.depth >= 0);
+    int stored = e.score;
     int v = stored;
     if (v >= MATE_TABLE_BOUND) v -= ply;
     else if (v <= -MATE_TABLE_BOUND) v += ply;
-    int bound = static_cast<int>((e->move >> SLOT_BOUND_SHIFT) & SLOT_BOUND_MASK);
+    int bound = static_cast<int>((e.move >> SLOT_BOUND_SHIFT) & SLOT_BOUND_MASK);
     if (bound == HASH_UPPER && stored < *beta) *do_null = 0;
-    *move = static_cast<int>(e->move & SLOT_MOVE_MASK);
-    if (e->depth >= depth) {
+    *move = static_cast<int>(e.move & SLOT_MOVE_MASK);
+    if (e.depth >= depth) {
         if (bound == HASH_LOWER && v >= *beta) {
             *beta = v;
             return HASH_LOWER;
@@ -136,16 +165,17 @@ int store_hash(int depth, int score, int flags, int move) {
     assert((static_cast<uint32>(move) & ~SLOT_MOVE_MASK) == 0);  // what the slot holds of it
     assert(ply >= 0 && ply < MAX_PLY);
     HashEntry *e = slot();
-    if (static_cast<int>(e->move >> SLOT_GEN_SHIFT) == hash_gen && e->depth > depth) return 0;
+    const HashSlot old = read_slot(*e);
+    if (static_cast<int>(old.move >> SLOT_GEN_SHIFT) == hash_gen && old.depth > depth) return 0;
     if (score >= MATE_TABLE_BOUND) score += ply;
     else if (score <= -MATE_TABLE_BOUND) score -= ply;
     if (score > INF_SCORE) score = INF_SCORE;
     if (score < -INF_SCORE) score = -INF_SCORE;
-    e->hkey = board.hash;
-    e->score = static_cast<int16>(score);
-    e->depth = static_cast<int16>(depth);
-    e->move = (static_cast<uint32>(move) & SLOT_MOVE_MASK) |
-              ((static_cast<uint32>(flags) & SLOT_BOUND_MASK) << SLOT_BOUND_SHIFT) |
-              (static_cast<uint32>(hash_gen) << SLOT_GEN_SHIFT);
+    const uint32 field = (static_cast<uint32>(move) & SLOT_MOVE_MASK) |
+                         ((static_cast<uint32>(flags) & SLOT_BOUND_MASK) << SLOT_BOUND_SHIFT) |
+                         (static_cast<uint32>(hash_gen) << SLOT_GEN_SHIFT);
+    const uint64_t data = slot_data(depth, score, field);
+    e->data.store(data, std::memory_order_relaxed);
+    e->check.store(board.hash ^ data, std::memory_order_relaxed);
     return 0;
 }

@@ -4,8 +4,9 @@
 // transposition table's first allocation.
 //
 // Writes: distance, attack_opportunity_ and attack_opportunity (once, at start-up); board
-// (init_board); the globals of data.cpp (init_vars); tt and hash_entries (init_hash); and
-// through the modules' own resets everything else reset_engine names.
+// (init_board); the globals of data.cpp (init_vars, the calling thread's own through
+// init_thread_vars); tt and hash_entries (init_hash); and through the modules' own resets
+// everything else reset_engine names, the search threads first.
 
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ static void clear_engine_tables() {
 // million instructions and some 15 % more time before the engine answers (paired runs).
 int reset_engine() {
     static int started = 0;
+    set_thread_count(1);  // first: no helper may search while the state changes under it
     if (started) clear_engine_tables();
     started = 1;
     init_vars();
@@ -61,30 +63,33 @@ int reset_engine() {
 }
 
 // The scalars of data.cpp, and the few that other modules define in the header, at their
-// start-up values: no ply, console mode, no search and no counts, no clock values or option
-// values from a "go" or "setoption", the first two list starts at the bottom of the move
-// stack and the attack maps at ply 0's.
+// start-up values: the calling thread's own (init_thread_vars), then console mode, no search,
+// no clock values or option values from a "go" or "setoption".
 int init_vars() {
-    ply = 0;
+    init_thread_vars();
     game_flags = 0;
+    stop_search = 0;
+    time_left = 0;
+    moves_to_go = 0;
+    move_overhead = 0;
+    input_ignored = 0;
+    return 0;
+}
+
+void init_thread_vars() {
+    ply = 0;
     know_stack[0].ms = know_stack[1].ms = &move_stack[0];
     root_pv_length = 0;
     best_root_value = 0;
     maxhist = 0;
     search_stats = SearchStats{};
     nodes = 0;
-    stop_search = 0;
     idepth = 0;
     root_moves = 0;
-    time_left = 0;
-    moves_to_go = 0;
-    move_overhead = 0;
-    input_ignored = 0;
     null_move_evaluation = 0;
     check_set = 0;
     attack_tab[WHITE] = &allattack_tab[0][WHITE][64];
     attack_tab[BLACK] = &allattack_tab[0][BLACK][64];
-    return 0;
 }
 
 // An empty board: every cell OFFBOARD, the 64 board squares EMPTY, all lists and sets empty.

@@ -27,7 +27,10 @@ static int next_byte() {
 }
 
 #ifndef QUENOX_FUZZ
+// The helpers are stopped and joined first (a "quit" or the end of input may come while they
+// search): none is left running while the process winds down.
 void end_process(int status) {
+    set_thread_count(1);
     std::exit(status);
 }
 #endif
@@ -115,24 +118,27 @@ static uint32 elapsed_ms() {
 }
 
 // Prints the root line with its depth, score (a mate when beyond +-MATE_REPORT, in moves), time
-// and nodes: an "info" line in UCI mode, a table row of at most ten moves in console mode.
-// Only the moves update_pv last set at the root are printed (root_pv_length), up to the
-// first 0 and at most idepth of them.
+// and nodes (of every thread): an "info" line in UCI mode, a table row of at most ten moves in
+// console mode. Only the moves update_pv last set at the root are printed (root_pv_length), up
+// to the first 0 and at most idepth of them. A helper thread's root search prints nothing: the
+// reports are the main thread's line.
 int show_pv(int score) {
+    if (thread_index != 0) return 0;
     uint32 elapsed = elapsed_ms();
+    const uint64_t total = searched_nodes();
     int shown = idepth;
     if (game_flags & UCI_MODE) {
         int mag = score < 0 ? -score : score;
         if (mag <= MATE_REPORT) {
             std::printf("info depth %d score cp %d time %u nodes %" PRIu64 " pv ", idepth, score,
-                        elapsed, nodes);
+                        elapsed, total);
         } else {
             int n = mate_in_moves(mag);
             std::printf("info depth %d score mate %d time %u nodes %" PRIu64 " pv ", idepth,
-                        score > 0 ? n : -n, elapsed, nodes);
+                        score > 0 ? n : -n, elapsed, total);
         }
     } else {
-        std::printf("%3d  %6d    %6u  %8" PRIu64 "    ", idepth, score, elapsed, nodes);
+        std::printf("%3d  %6d    %6u  %8" PRIu64 "    ", idepth, score, elapsed, total);
         if (shown > 10) shown = 10;
     }
     if (shown > root_pv_length) shown = root_pv_length;
@@ -141,23 +147,27 @@ int show_pv(int score) {
     return 0;
 }
 
-// The progress line of a long iteration, UCI mode only: nodes and nodes per second.
+// The progress line of a long iteration, UCI mode only: nodes (of every thread) and nodes
+// per second.
 int show_update() {
     uint32 elapsed = elapsed_ms();
+    const uint64_t total = searched_nodes();
     if (elapsed == 0) elapsed = 1;
     if (game_flags & UCI_MODE)
-        std::printf("info nodes %" PRIu64 " nps %" PRIu64 "\n", nodes, nodes / elapsed * 1000);
+        std::printf("info nodes %" PRIu64 " nps %" PRIu64 "\n", total, total / elapsed * 1000);
     return 0;
 }
 
-// The summary after a search, console mode only: time, nodes, speed and the counters.
+// The summary after a search, console mode only: time, nodes and speed (of every thread) and
+// the main thread's counters.
 int show_search_stats() {
     if (game_flags & UCI_MODE) return 0;
     uint32 elapsed = elapsed_ms();
+    const uint64_t total = searched_nodes();
     if (elapsed == 0) elapsed = 1;
     const SearchStats &s = search_stats;
     std::printf("Time: %u.%03u  Nodes: %" PRIu64 "  Nps: %" PRIu64 " \n", elapsed / 1000,
-                elapsed % 1000, nodes, nodes / elapsed * 1000);
+                elapsed % 1000, total, total / elapsed * 1000);
     std::printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", s.check, s.prom,
                 s.pawn7, s.single, s.mthreat, s.kt, s.simple);
     std::printf("max hist: %u  iid_cnt: %d\n", maxhist, s.iid_cnt);

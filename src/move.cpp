@@ -90,7 +90,7 @@ static inline void castle_rook(int king_to, int *rook_from, int *rook_to, int *r
 // checks every node in full, runs 40% slower with it). The sample keeps searches in debug
 // builds close to their release speed while still catching a fault within a few moves.
 #ifndef NDEBUG
-static unsigned debug_counter;
+static constinit thread_local unsigned debug_counter{};  // per thread
 static bool debug_sample() { return (++debug_counter & 15) == 0; }
 #endif
 

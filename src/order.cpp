@@ -35,8 +35,8 @@ constexpr int PICKED = -1;                       // never handed out (picked or 
 // By ply, a score no entry of that ply's list still to be handed out exceeds: the scorers set
 // it to the list's best score, and each pick to the score it hands out, since the picks come
 // out best first. The first entry that reaches it is the best one nearest the start, so the
-// picker's scan can stop there instead of reading the rest of the list.
-static int pick_bound[MAX_PLY];
+// picker's scan can stop there instead of reading the rest of the list. Per thread.
+static constinit thread_local int pick_bound[MAX_PLY]{};
 
 // Scores the current ply's list for the alpha-beta and root searches (and the evasions of
 // the quiescence search) and sets ml_last to its last entry. Reads the killers of this ply,

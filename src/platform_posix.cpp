@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// platform_posix.cpp -- the platform layer on POSIX systems: the raw read of standard input
-// and the non-blocking test for bytes waiting on it.
+// platform_posix.cpp -- the platform layer on POSIX systems: the raw read of standard input,
+// the non-blocking test for bytes waiting on it, and the start and end of the helper threads.
 //
 // The build compiles exactly one platform_*.cpp, the one for the target system; each defines
 // the routines of the platform block in quenox.h and nothing else, so io.cpp, which builds the
-// line reader and is_input on them, holds no system call of its own. Owns no engine state.
+// line reader and is_input on them, holds no system call of its own. Owns no engine state,
+// only the handles of the threads it started (main thread).
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,4 +33,38 @@ int is_stdin_waiting() {
     while (r < 0 && errno == EINTR);
     if (r < 0) return 1;
     return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+// A thread's stack. The search needs well under a megabyte, but glibc takes the thread's copy of
+// the per-thread globals (1.3 MB, mostly the move stack) from the same block, so the block is
+// the size a main thread usually gets; only the pages a thread touches are ever allocated.
+constexpr size_t THREAD_STACK_BYTES = size_t{8} << 20;
+
+struct ThreadStart {
+    void (*body)(int);
+    int index;
+};
+static pthread_t thread_tab[MAX_THREADS];     // the threads start_thread started, by index
+static ThreadStart start_tab[MAX_THREADS];    // what each runs
+
+static void *run_thread(void *arg) {
+    const ThreadStart *start = static_cast<const ThreadStart *>(arg);
+    start->body(start->index);
+    return nullptr;
+}
+
+// pthread_create rather than std::thread: a thread the system refuses (a limit on threads or
+// on address space) is an error code here, where std::thread would end the engine.
+int start_thread(int index, void (*body)(int)) {
+    start_tab[index] = ThreadStart{ body, index };
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return 0;
+    int r = pthread_attr_setstacksize(&attr, THREAD_STACK_BYTES);
+    if (r == 0) r = pthread_create(&thread_tab[index], &attr, run_thread, &start_tab[index]);
+    pthread_attr_destroy(&attr);
+    return r == 0;
+}
+
+void join_thread(int index) {
+    pthread_join(thread_tab[index], nullptr);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // platform_web.cpp -- the platform layer in a browser (or Node.js) worker built with
 // Emscripten: the raw read of standard input and the non-blocking test for bytes waiting on it.
+// The build has no threads (see start_thread).
 //
 // The build compiles exactly one platform_*.cpp, the one for the target system; each defines
 // the routines of the platform block in quenox.h and nothing else. Owns no engine state.
@@ -42,3 +43,13 @@ int read_stdin(char *buf, int size) {
 int is_stdin_waiting() {
     return worker_waiting();
 }
+
+// NOTE: the browser build searches with one thread (MAX_THREADS is 1 there). A worker can start
+// workers of its own that share its memory, but only in a page served with the cross-origin
+// isolation headers, the same condition that ruled out the shared input ring above: the page
+// would no longer start from any plain static server.
+int start_thread(int, void (*)(int)) {
+    return 0;
+}
+
+void join_thread(int) {}

@@ -2,11 +2,11 @@
 // platform_windows.cpp -- the platform layer on Windows: the raw read of standard input and
 // the non-blocking test for bytes waiting on it, whatever kind of handle the input is (a pipe,
 // as a chess GUI starts an engine; a console, a person typing; a redirected file; a pipe of
-// another system under an emulator).
+// another system under an emulator); and the start and end of the helper threads.
 //
 // The build compiles exactly one platform_*.cpp, the one for the target system; each defines
 // the routines of the platform block in quenox.h and nothing else. Owns the input queue and
-// the reader thread that fills it.
+// the reader thread that fills it, and the handles of the helper threads it started.
 //
 // Windows has no one call that says, without waiting, whether a read of an arbitrary handle
 // would find bytes: PeekNamedPipe answers for a Windows pipe only (under wine it fails on a
@@ -14,12 +14,14 @@
 // the read for the next line), a console counts key and window events rather than lines, and
 // a file answers neither. So one reader thread does nothing but wait in ReadFile on the input,
 // whatever it is, and appends what it reads to a queue; the engine's thread takes its bytes
-// from the queue and asks the queue whether any wait, which never blocks. The engine itself
-// stays single-threaded: the reader touches nothing but the queue, under its lock.
+// from the queue and asks the queue whether any wait, which never blocks. The reader touches
+// nothing but the queue, under its lock, and reads only for the main thread.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+
+#include <process.h>
 
 #include "quenox.h"
 
@@ -98,4 +100,31 @@ int is_stdin_waiting() {
     int waiting = queue_count > 0 || input_ended;
     LeaveCriticalSection(&queue_lock);
     return waiting;
+}
+
+struct ThreadStart {
+    void (*body)(int);
+    int index;
+};
+static HANDLE thread_tab[MAX_THREADS];        // the threads start_thread started, by index
+static ThreadStart start_tab[MAX_THREADS];    // what each runs
+
+static unsigned __stdcall run_thread(void *arg) {
+    const ThreadStart *start = static_cast<const ThreadStart *>(arg);
+    start->body(start->index);
+    return 0;
+}
+
+// _beginthreadex rather than CreateThread: it sets up the C runtime's own state of the thread.
+// The stack is the size the executable names for its threads (the default).
+int start_thread(int index, void (*body)(int)) {
+    start_tab[index] = ThreadStart{ body, index };
+    const uintptr_t h = _beginthreadex(nullptr, 0, run_thread, &start_tab[index], 0, nullptr);
+    thread_tab[index] = reinterpret_cast<HANDLE>(h);
+    return h != 0;
+}
+
+void join_thread(int index) {
+    WaitForSingleObject(thread_tab[index], INFINITE);
+    CloseHandle(thread_tab[index]);
 }

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quenox.h -- every type, global table and routine of the engine, grouped by module.
 //
-// Quenox keeps all of its state in global, statically sized tables (one thread, no classes,
-// no exceptions). This header is the table of contents: constants and layout facts first,
-// then the records, then the globals (defined in data.cpp unless noted), then the routines
-// one block per module.
+// Quenox keeps all of its state in global, statically sized tables (no classes, no
+// exceptions). A search may run on several threads at once: the state one search thread works
+// on is per thread (thread_local), the rest is shared or the main thread's alone (the globals'
+// section says which is which). This header is the table of contents: constants and layout
+// facts first, then the records, then the globals (defined in data.cpp unless noted), then
+// the routines one block per module.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -313,13 +316,26 @@ struct Knowledge {
     Undo undo;           // what the move made from this ply saved
 };
 
+// A slot of the transposition table, which every search thread reads and writes: two 64-bit
+// words, each read and written whole (relaxed atomics, plain moves on x86-64). data packs
+// what the slot holds (HashSlot); check is the stored position's key XOR data (lockless
+// hashing). Two threads that write one slot at once may leave the check word of one beside
+// the data word of the other; the key a probe recovers from such a pair is neither
+// position's, so a torn slot answers no probe (hash.cpp).
 struct HashEntry {
-    HashKey hkey;   // full key of the stored position
+    std::atomic<uint64_t> check;  // key of the stored position XOR data
+    std::atomic<uint64_t> data;   // depth, score and move field of a HashSlot, packed
+};
+static_assert(sizeof(HashEntry) == 16, "a table slot is 16 bytes");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "a slot's words are written whole");
+
+// What one slot holds, unpacked from its two words (read_slot).
+struct HashSlot {
+    HashKey hkey;   // key of the stored position (0 in a cleared slot)
     int16 depth;    // remaining depth, quarter plies
     int16 score;    // side to move's view
     uint32 move;    // bits 0-23 move word, 24-25 bound type, 26-31 generation
 };
-static_assert(sizeof(HashEntry) == 16, "a table slot is 16 bytes");
 
 struct SearchStats {  // ext and kt are never counted: printed as 0 (kt) or not at all (ext)
     int ext, prom, pawn7, single, mthreat, kt, check, simple, iid_cnt;
@@ -344,29 +360,54 @@ constexpr int START_HASH_ENTRIES = 0x40000;
 static_assert(START_HASH_BYTES / sizeof(HashEntry) == START_HASH_ENTRIES, "the 4 MB fill exactly");
 
 // ---- global state (data.cpp) -----------------------------------------------------------------
-extern Board board;                              // the one position
-extern Knowledge know_stack[MAX_PLY];            // per-ply records, index = ply
-extern Move move_stack[MOVE_STACK_SIZE];         // move lists of all plies on the path
-extern MoveHist move_hist[MAX_GAME_PLY];         // game history, index = gameply
-extern int pv[MAX_PLY][MAX_PLY];                 // triangular principal-variation table
-extern int pv_length[MAX_PLY];                   // one past the last move of each line
-extern int ply;                                  // current search depth in plies
-extern uint64_t nodes;                           // nodes of the current search or perft
+// Every global is of one of three kinds, and its comment says which:
+//   per thread  the state one search thread works on: each thread has its own (thread_local).
+//               The main thread's is the one every command sees; a helper thread copies the
+//               root position and the game history into its own at the start of each search
+//               (think.cpp) and keeps the rest (killers, caches) from search to search.
+//   shared      one for all threads: set up at start-up or between searches and only read
+//               while one runs, or written by several threads under a rule its comment gives
+//               (the table's slots, the stop flag).
+//   main        the main thread's alone: the command interpreter, the clock of "go", the
+//               reports. No helper thread reads or writes it.
+// NOTE: the per-thread globals are constinit: declared so, every module knows that they need
+// no initialisation at run time and reads them at a fixed offset from the thread's base.
+// Without it clang calls an initialisation wrapper at every access: 22.6 % more instructions on
+// the signature at depth 6 (callgrind, 977.0 M against 1,197.5 M); with it 0.4 % fewer than
+// as plain globals. So a per-thread global has a constant initialiser ({}), and one that
+// points into another per-thread global (attack_tab, board.square and board.plist) is set by
+// the thread's own initialisers (init_thread_vars, init_board) before it is read.
+// Per thread:
+extern constinit thread_local Board board;                    // the position
+extern constinit thread_local Knowledge know_stack[MAX_PLY];  // per-ply records, index = ply
+// The move lists of the path's plies: MOVE_STACK_SIZE entries (see the NOTE in data.cpp).
+extern constinit thread_local Move *move_stack;
+extern constinit thread_local MoveHist move_hist[MAX_GAME_PLY];  // game history, index = gameply
+extern constinit thread_local int pv[MAX_PLY][MAX_PLY];       // triangular principal variations
+extern constinit thread_local int pv_length[MAX_PLY];         // one past each line's last move
+extern constinit thread_local int ply;                        // current search depth in plies
+// The nodes of this thread's current search or perft; searched_nodes (think.cpp) sums every
+// thread's for the reports and the node limit.
+extern constinit thread_local uint64_t nodes;
+extern constinit thread_local int idepth;                     // plies of the current iteration
+extern constinit thread_local int root_moves;                 // legal moves, last root search
+extern constinit thread_local unsigned maxhist;               // largest history counter
+extern constinit thread_local SearchStats search_stats;       // search counters
+extern constinit thread_local int history[2][128][128];       // cut-off depths: colour, from, to
+// Shared: 1 ends the running search in every thread. Written by the main thread alone
+// (init_search clears it, checkup and the end of a search set it) and read by every searching
+// thread at every node, where the searches read it with relaxed loads (plain loads on x86-64).
+extern std::atomic<int> stop_search;
+// Main thread:
 extern int game_flags;                           // UCI_MODE
-// The mode of the running search: set_search_limits starts it at the flags asked for,
-// "stop" clears both and "ponderhit" SEARCH_PONDER (stop_think).
+// The mode of the running search: set_search_limits starts it at the flags asked for, "stop"
+// clears both and "ponderhit" SEARCH_PONDER (stop_think).
 extern int search_flags;                         // SEARCH_INFINITE | SEARCH_PONDER
-extern int stop_search;                          // 1 ends the running search
-extern int idepth;                               // plies of the current iteration
 extern int time_left;                            // own clock (ms) less what was budgeted
 extern int moves_to_go;                          // moves to the time control, 0 = not given
 extern int move_overhead;                        // "Move Overhead" option: ms off each clock budget
-extern int root_moves;                           // legal root moves of the last root search
-extern unsigned maxhist;                         // largest history counter of this search
 extern char inputline[INPUT_SIZE];               // the console input line
 extern char move_str[32];                        // text buffer of lan_move
-extern SearchStats search_stats;                 // search counters
-extern int history[2][128][128];                 // cut-off depth sums by colour, from, to
 
 // Tables by piece code (initialised data).
 extern const char piece_symbol[16];              // "PNBRQK" at 1..6, "pnbrqk" at 9..14
@@ -397,11 +438,12 @@ extern const std::array<std::array<HashKey, 128>, 15> zobrist_board;  // by code
 extern const std::array<HashKey, 16> zobrist_castle;  // by the whole castle value
 extern const std::array<HashKey, 2> zobrist_side;     // [0] is black to move; [1] unused
 
-// Geometry filled at start-up (init.cpp fills, data.cpp defines).
+// Geometry filled at start-up (init.cpp fills, data.cpp defines): shared, read-only once set.
 extern uint8 distance[128];                      // king distance by |a - b|
 extern Attack attack_opportunity_[256];
 extern Attack *attack_opportunity;               // &attack_opportunity_[128]: index -128..127
-extern uint64_t check_set;                       // answer squares of the latest find_checks
+// Per thread: the answer squares of the latest find_checks.
+extern constinit thread_local uint64_t check_set;
 
 // The squares each 0x88 square reaches, as sets (square_bit_tab): a king's and a knight's
 // steps, each colour's two pawn captures, and the eight rays in queen_move_vec's order to the
@@ -421,8 +463,9 @@ inline int nearest_on_ray(int i, uint64_t pieces) {
 // Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds. Every
 // cell off the board reads 0: the evaluation writes the off-board half of each rank as 0 and
 // nothing writes the margins, so a reader may take a run of bytes across the edge.
-extern uint8 allattack_tab[MAX_PLY][2][256];
-extern uint8 *attack_tab[2];
+// Both per thread.
+extern constinit thread_local uint8 allattack_tab[MAX_PLY][2][256];
+extern constinit thread_local uint8 *attack_tab[2];
 // Points attack_tab at the maps of the current ply: an evaluation does so first, and a search
 // again after a child search has evaluated deeper plies.
 inline void point_attack_maps() {
@@ -431,8 +474,8 @@ inline void point_attack_maps() {
 }
 #ifndef NDEBUG
 // Builds with asserts only: the key of the position each ply's maps were last built for,
-// stamped by the evaluation (data.cpp defines it).
-extern HashKey attack_maps_key[MAX_PLY];
+// stamped by the evaluation (data.cpp defines it). Per thread.
+extern constinit thread_local HashKey attack_maps_key[MAX_PLY];
 #endif
 // What every reader of "the maps of the latest evaluation" (the searches' in-check tests, the
 // evasion generator, quicksee, hung_value) assumes, for its asserts: attack_tab points at the
@@ -447,11 +490,13 @@ inline bool attack_maps_are_current() {
            attack_tab[BLACK] == &allattack_tab[ply][BLACK][64];
 }
 
-// Exchange evaluation.
+// Exchange evaluation. quicksee_tab is shared, filled at start-up.
 extern const int see_value[18];                  // exchange units by code
-extern int8 quicksee_tab[6][65536];              // [type - 1][hi * 256 + lo], filled at start-up
+extern int8 quicksee_tab[6][65536];              // [type - 1][hi * 256 + lo]
 
-// Transposition table (hash.cpp owns its routines; init.cpp allocates at start-up).
+// Transposition table (hash.cpp owns its routines; init.cpp allocates at start-up). Shared:
+// the pointer and the size change only between searches ("Hash", a reset); the slots are
+// written by every searching thread (HashEntry says how).
 extern HashEntry *tt;
 extern int hash_entries;                         // slots in use
 
@@ -489,6 +534,11 @@ int show_search_stats();
 // build); the build compiles the one file for the target system
 int read_stdin(char *buf, int size);             // bytes read (waits); 0 at end of input or error
 int is_stdin_waiting();                          // non-zero when bytes wait (or input closed); no wait
+// Starts body(index) on a thread of its own, index 1 .. MAX_THREADS - 1 naming it: 1, or 0 when
+// the system cannot start one (always in the browser build). join_thread(index) waits for the
+// thread to end.
+int start_thread(int index, void (*body)(int));
+void join_thread(int index);
 
 // time.cpp -- clock and time budget
 ClockTime gtime();                               // the monotonic clock's reading
@@ -520,8 +570,9 @@ int bench_command_line();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
-// Puts every piece of the engine's mutable state back to its start-up value: the per-ply
-// records (killers included), the game history, the principal variation, the history
+// Puts every piece of the engine's mutable state back to its start-up value: first the
+// search threads (one, the helpers stopped and joined, a running search with them), then the
+// per-ply records (killers included), the game history, the principal variation, the history
 // counters, the scalars of init_vars (counters, stop flag, clock values of "go", option
 // values), the board, the transposition table (its start-up size, empty, generation 0), the
 // search limits and mode, the progress pacing, the evaluation's caches, the consistency
@@ -529,6 +580,10 @@ int init_quenox();
 // once, and every unit test starts from it, so that no test depends on what ran before it.
 int reset_engine();
 int init_vars();                                 // the scalar globals at start-up values
+// The calling thread's own scalars at their start-up values (the per-thread part of
+// init_vars): no ply, no counts, the first two list starts at the bottom of its move stack and
+// its attack maps at ply 0's. A helper thread runs it first.
+void init_thread_vars();
 int init_board();
 int init_hash();                                 // allocates the start-up table (zero pages)
 int init_distance();
@@ -650,16 +705,18 @@ int swap_off(AttackList *atks, AttackList *defs, int s, int sv);
 int see(int move);                               // centipawns
 
 // eval.cpp -- the static evaluation
-extern int valueOpen[2];                         // opening score of each colour
-extern int valueEnd[2];                          // endgame score of each colour
-extern int16 pawn_file[2][10];                   // pawns per file, index file + 1
-extern int16 backward_pawn[2][10];               // rank of the rearmost pawn per file
+// The evaluation's working state is per thread (so are its score cache and pawn table).
+extern constinit thread_local int valueOpen[2];  // opening score of each colour
+extern constinit thread_local int valueEnd[2];   // endgame score of each colour
+extern constinit thread_local int16 pawn_file[2][10];      // pawns per file, index file + 1
+extern constinit thread_local int16 backward_pawn[2][10];  // rank of the rearmost pawn per file
 // The squares each colour's pawns attack, [colour][0] toward the a-file, [colour][1] toward the
 // h-file, as sets (square_bit_tab): written by pawns_eval, read by the piece pass.
-extern uint64_t pawn_capture_set[2][2];
+extern constinit thread_local uint64_t pawn_capture_set[2][2];
 extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
-// 1 when the evaluation writes both attack maps at once with AVX2: set at start-up when the
-// processor has it (x86-64 builds), else 0. A test clears it to check the other writer too.
+// Shared: 1 when the evaluation writes both attack maps at once with AVX2: set at start-up
+// when the processor has it (x86-64 builds), else 0. A test clears it to check the other
+// writer too.
 extern int attack_maps_avx2;
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.
@@ -688,7 +745,7 @@ int init_eval();
 // then is of the position evaluated just before the pass with the other side to move, whose
 // maps, counts and score (negated) it copies instead of recomputing. Cleared by that
 // evaluation and by the search when the reply returns.
-extern int null_move_evaluation;
+extern constinit thread_local int null_move_evaluation;  // per thread
 // Empties the pawn-structure table. Its entries are keyed by the exact pawn placement, so no
 // search needs this; a test does, to compare a first evaluation with a repeated one.
 void clear_pawn_table();
@@ -718,6 +775,7 @@ int clear_hash();
 int age_hash();
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null);
 int store_hash(int depth, int score, int flags, int move);
+HashSlot read_slot(const HashEntry &e);          // what e holds, as one read of each word
 
 // order.cpp -- move ordering
 int order_moves(int primo_move);
@@ -729,11 +787,11 @@ int update_ordering(int move, int depth, int value);
 // A search reports from this iteration on, as it goes: each new best root move (root_search)
 // and each finished iteration (think). The first ones are over too soon for a line to help.
 constexpr int FIRST_REPORTED_ITERATION = 3;
-extern int best_root_value;                      // best score of the running root search
-// Moves in pv[0] as update_pv last set the root line. pv_length[0] is emptied by every root
-// search and pv[0] keeps stale moves beyond its line, so reports and the ponder move read
-// only the first root_pv_length entries.
-extern int root_pv_length;
+extern constinit thread_local int best_root_value;  // per thread: best score, running root search
+// Per thread: moves in pv[0] as update_pv last set the root line. pv_length[0] is emptied by
+// every root search and pv[0] keeps stale moves beyond its line, so reports and the ponder
+// move read only the first root_pv_length entries.
+extern constinit thread_local int root_pv_length;
 int init_node();
 int update_pv(int move);
 int q_search(int alpha, int beta);
@@ -774,7 +832,8 @@ struct SearchLimits {
 inline int budget_spent(const SearchLimits &limits, ClockTime now) {
     return clock_span(limits.start_time, now) >= limits.budget;
 }
-extern SearchLimits search_limits;               // the running (or the last) search's limits
+// Shared: the running (or the last) search's limits, written between searches.
+extern SearchLimits search_limits;
 #ifdef QUENOX_FUZZ
 // A fuzzing build stops every search at its first periodic check, and perft once it has
 // counted as many nodes, so that one input runs in milliseconds whatever it asks for.
@@ -788,8 +847,34 @@ void set_search_limits(const SearchLimits &request, ClockTime now);
 // The driver's own state back at start-up: the limits of no search, no search mode, and the
 // progress pacing as start-up leaves it (the first periodic check prints its line).
 void reset_search_driver();
-// Empties the transposition table, the killers, the history and the pawn-structure table:
-// what the next search finds is what it would find in a fresh process ("Clear Hash").
+// Empties the transposition table, the killers, the history and the pawn-structure table
+// (every thread's): what the next search finds is what it would find in a fresh process
+// ("Clear Hash").
 void clear_search_memory();
 int think();
 int checkup();
+// The search threads. A search runs on thread_count threads ("Threads"): the main thread,
+// which reads the input, answers the commands and prints every report, and thread_count - 1
+// helpers, which search the same root in silence with their iterations out of step with the
+// main thread's and share only the table (lazy SMP, think.cpp). Between searches the helpers
+// wait, keeping their killers and caches. The browser build has one thread only.
+#ifdef QUENOX_SINGLE_THREAD
+constexpr int MAX_THREADS = 1;
+#else
+constexpr int MAX_THREADS = 256;
+#endif
+extern constinit thread_local int thread_index;  // per thread: 0 the main thread, 1 .. helpers
+extern int thread_count;                         // main: threads a search runs on
+// Makes n threads search (n clamped into 1 .. MAX_THREADS): stops and joins every helper, then
+// starts n - 1 new ones; when the system cannot start them all, prints a line and keeps the
+// ones it started. Between searches (and from end_process and the reset, which stop a
+// running search first); n equal to thread_count changes nothing.
+void set_thread_count(int n);
+// Start the helpers on a search of the main thread's position (think calls it after
+// init_search, the limits set) and stop them, waiting until each has ended its search (think,
+// once its own iterations are over). Both do nothing with one thread.
+void start_helpers();
+void stop_helpers();
+// The nodes of the running (or the last) search in every thread: the main thread's own count
+// and the helpers' as each last published its own (at its periodic check, and at its end).
+uint64_t searched_nodes();

@@ -12,8 +12,8 @@
 
 #include "quenox.h"
 
-int best_root_value;
-int root_pv_length;
+constinit thread_local int best_root_value{};
+constinit thread_local int root_pv_length{};
 
 // ---- parameters ----------------------------------------------------------------------------
 // Depths and extensions are in quarter plies (ONE_PLY = 4), margins in centipawns.
@@ -125,7 +125,7 @@ int q_search(int alpha, int beta) {
     assert(window_is_sound(alpha, beta));
     assert(ply_is_sound());
     if ((nodes & POLL_MASK) == 0) checkup();
-    if (stop_search) return 0;
+    if (stop_search.load(std::memory_order_relaxed)) return 0;
     init_node();
     if (ply > MAX_SEARCH_PLY) return evaluate();
     if (repetition() == 1) return 0;
@@ -262,6 +262,8 @@ static int generate_node_moves(int incheck) {
 // less hands over to the quiescence search); do_null is 0 for the reply to a null move.
 // Leaves the position, ply and gameply as it found them; attack_tab is left at the deepest
 // ply evaluated. After stop_search is set the result means nothing and callers drop it.
+// NOTE: both searches read the stop flag at every node, and a relaxed load is all it takes:
+// a thread need only see the flag soon, nothing it reads afterwards depends on it.
 int search(int depth, int alpha, int beta, int do_null) {
     int hash_move = 0, single_reply = 0, hash_flag = HASH_UPPER;
     int value = -INF_SCORE, bestvalue = -INF_SCORE, best_move = 0;
@@ -274,7 +276,7 @@ int search(int depth, int alpha, int beta, int do_null) {
     assert(do_null == 0 || do_null == 1);
 
     if ((nodes & POLL_MASK) == 0) checkup();
-    if (stop_search) return 0;
+    if (stop_search.load(std::memory_order_relaxed)) return 0;
 
     if (repetition() == 1) {
         pv_length[ply] = ply;
@@ -377,7 +379,7 @@ int search(int depth, int alpha, int beta, int do_null) {
                       move) &&
             move_from(move) != king_square(board.side)) {
             if (would_expose_own_king(move)) {
-                if (stop_search) return bestvalue;
+                if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
                 continue;
             }
             moves_searched++;
@@ -388,7 +390,7 @@ int search(int depth, int alpha, int beta, int do_null) {
         make_move(move);
         if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
             unmake_move(move);
-            if (stop_search) return bestvalue;
+            if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
             continue;
         }
         moves_searched++;
@@ -411,7 +413,7 @@ int search(int depth, int alpha, int beta, int do_null) {
             if (value > alpha && value < beta) value = -search(d, -beta, -alpha, 1);
         }
         unmake_move(move);
-        if (stop_search) return bestvalue;
+        if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
 
         if (value > bestvalue) {
             bestvalue = value;

@@ -10,8 +10,9 @@
 
 #include "quenox.h"
 
-// The attacker lists of the latest see(): the other colour's, then the mover's own.
-static AttackList atks, defs;
+// The attacker lists of the latest see(): the other colour's, then the mover's own. Per
+// thread.
+static constinit thread_local AttackList atks{}, defs{};
 
 // Attack sets are attack bytes: count in bits 0-2, kind bits 8 pawn, 16 minor, 32 rook,
 // 64 queen, 128 king. The two tables below use an attack set up cheapest attacker first.

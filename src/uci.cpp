@@ -321,8 +321,10 @@ static const char *option_value(const char *after_name) {
 
 // The options beyond "Hash" that front ends set ("uci" declares them after it):
 // "Ponder" (pondering is driven by "go ponder", so the value only has to be a check box's),
-// "Move Overhead" (ms off every clock budget) and "Clear Hash" (a button). Returns 1 when
-// the line named one of them.
+// "Move Overhead" (ms off every clock budget), "Clear Hash" (a button) and "Threads" (the
+// threads a search runs on). Returns 1 when the line named one of them.
+// NOTE: like every "setoption", "Threads" is read between searches only: during a search it is
+// an unexpected command (stop_think), so the pool never changes under a running search.
 static int set_client_option(const char *name) {
     const char *after;
     if ((after = after_option_name(name, "ponder"))) {
@@ -345,6 +347,17 @@ static int set_client_option(const char *name) {
     }
     if (after_option_name(name, "clear hash")) {
         clear_search_memory();
+        return 1;
+    }
+    if ((after = after_option_name(name, "threads"))) {
+        const char *v = option_value(after);
+        int n;
+        if (!v || !read_integer(v, &n)) {
+            std::printf("Threads takes a number of search threads, 1 to %d: %s\n", MAX_THREADS,
+                        name);
+            return 1;
+        }
+        set_thread_count(n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n);
         return 1;
     }
     return 0;
@@ -532,6 +545,7 @@ static void cmd_uci() {
     std::printf("option name Ponder type check default true\n");
     std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD);
     std::printf("option name Clear Hash type button\n");
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     std::printf("uciok\n");
 }
 

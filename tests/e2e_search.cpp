@@ -363,7 +363,7 @@ TEST(Search, HashOption) {
         { "setoption name Hash value 99999999999999999999", { "setting hash size to 256" } },
         { "setoption name Hash value 64", { "setting hash size to 64" } },
         { "setoption name Ponder value false", {} },
-        { "setoption name Threads value 2", { "unsupported option: Threads value 2" } },
+        { "setoption name Contempt value 2", { "unsupported option: Contempt value 2" } },
         { "setoption name Hash", {} },
         { "setoption name Hash value", {} },
         { "setoption value Hash", {} },

@@ -66,7 +66,8 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                           "option name Hash type spin default 4 min 4 max 256",
                           "option name Ponder type check default true",
                           "option name Move Overhead type spin default 0 min 0 max 5000",
-                          "option name Clear Hash type button", "uciok" }));
+                          "option name Clear Hash type button",
+                          "option name Threads type spin default 1 min 1 max 256", "uciok" }));
     }
 }
 

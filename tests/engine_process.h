@@ -62,6 +62,8 @@ public:
     // Waits for the process to end; its exit status, 128 + signal, or -1 after a timeout
     // (the child is then killed).
     int wait_exit(int timeout_ms = REPLY_TIMEOUT_MS);
+    // The child's process id (for what the system tells of it, such as its threads).
+    pid_t pid() const { return child_.pid; }
 
 private:
     void abandon(const std::string &why);  // fails the test and kills the child

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Transposition table: probe results and window updates, the replacement rule across
-// generations, the unsigned index, mate scores by ply, and the resized table.
+// generations, the unsigned index, mate scores by ply, torn slots, and the resized table.
 #include "fixtures.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST_F(HashTable, ReplacementByDepthWithinASearchAndAlwaysAcrossSearches) {
 
 TEST_F(HashTable, GenerationAndBoundLiveInTheMoveField) {
     store(KEY, 12, -7, HASH_LOWER, MOVE | CASTLE);
-    const HashEntry &e = tt[KEY % static_cast<HashKey>(hash_entries)];
+    const HashSlot e = read_slot(tt[KEY % static_cast<HashKey>(hash_entries)]);
     EXPECT_EQ(e.hkey, KEY);
     EXPECT_EQ(e.depth, 12);
     EXPECT_EQ(e.score, -7);
@@ -141,7 +141,7 @@ TEST_F(HashTable, MateScoresMeanTheSameAtEveryPly) {
         EXPECT_EQ(p.alpha, c.expect);
     }
     store(KEY, 8, -INF_SCORE, HASH_UPPER, 0, 10);
-    EXPECT_EQ(tt[KEY % static_cast<HashKey>(hash_entries)].score, -INF_SCORE);
+    EXPECT_EQ(read_slot(tt[KEY % static_cast<HashKey>(hash_entries)]).score, -INF_SCORE);
 }
 
 TEST_F(HashTable, ClearedSlotAnswersOnlyKeyZero) {
@@ -149,6 +149,26 @@ TEST_F(HashTable, ClearedSlotAnswersOnlyKeyZero) {
     EXPECT_EQ(p.result, HASH_NO_CUT);
     EXPECT_EQ(p.move, 0);
     EXPECT_EQ(probe(KEY, 4, -100, 100).result, HASH_MISS);
+}
+
+// Two threads that store into one slot at once may leave the check word of one beside the
+// data word of the other: such a slot answers neither position, whichever way it is mixed.
+TEST_F(HashTable, ATornSlotAnswersNeitherPosition) {
+    const HashKey other = KEY + static_cast<HashKey>(hash_entries);  // the same slot
+    HashEntry &e = tt[KEY % static_cast<HashKey>(hash_entries)];
+    ASSERT_EQ(&e, &tt[other % static_cast<HashKey>(hash_entries)]);
+    store(KEY, 8, 100, HASH_EXACT, MOVE);
+    const uint64_t key_check = e.check.load(), key_data = e.data.load();
+    store(other, 12, -50, HASH_LOWER, mv(D2, D4, PAWN_MOVE));
+    EXPECT_EQ(probe(other, 8, -100, 100).move, mv(D2, D4, PAWN_MOVE)) << "the second store";
+    const uint64_t other_check = e.check.load(), other_data = e.data.load();
+    const uint64_t mixes[2][2] = { { key_check, other_data }, { other_check, key_data } };
+    for (const auto &mix : mixes) {
+        e.check.store(mix[0]);
+        e.data.store(mix[1]);
+        EXPECT_EQ(probe(KEY, 4, -500, 500).result, HASH_MISS);
+        EXPECT_EQ(probe(other, 4, -500, 500).result, HASH_MISS);
+    }
 }
 
 TEST(HashSize, ResizeKeepsTwoSlotsSpareAndClears) {

@@ -16,9 +16,9 @@ namespace {
 class Searching : public testing::Test {};
 
 // The slot of the position reached by passing: the key differs by the side-to-move key only.
-const HashEntry &null_child_slot() {
+HashSlot null_child_slot() {
     HashKey key = board.hash ^ zobrist_side[0];
-    return tt[key % static_cast<HashKey>(hash_entries)];
+    return read_slot(tt[key % static_cast<HashKey>(hash_entries)]);
 }
 
 // Sets up a table row: a fresh search state, the row's position as a search node, and its
@@ -275,7 +275,7 @@ TEST_F(Searching, NullMoveReductionByTheOpponentsPieces) {
         int ev = evaluate();
         int beta = ev - 500;
         EXPECT_GE(search(20, beta - 1, beta, 1), beta);
-        const HashEntry &e = null_child_slot();
+        const HashSlot e = null_child_slot();
         EXPECT_EQ(e.hkey, board.hash ^ zobrist_side[0]) << "the passed position was stored";
         EXPECT_EQ(e.depth, c.child_depth);
     }
@@ -366,7 +366,7 @@ TEST_F(Searching, ExtensionsByKindAndTheirCap) {
         int move = parse_move(c.move);
         ASSERT_NE(move, 0);
         make_move(move);
-        const HashEntry &e = tt[board.hash % static_cast<HashKey>(hash_entries)];
+        const HashSlot e = read_slot(tt[board.hash % static_cast<HashKey>(hash_entries)]);
         ASSERT_EQ(e.hkey, board.hash) << "the child was stored";
         EXPECT_EQ(e.depth, c.depth + c.ext - ONE_PLY);
         unmake_move(move);
@@ -472,6 +472,36 @@ TEST_F(Searching, InternalDeepeningKeepsTheNodesMoves) {
     int v = search(16, alpha, beta, 1);
     EXPECT_GT(v, 500) << "a queen up is no stalemate";
     EXPECT_NE(pv_length[0], 0);
+}
+
+// A move read from the table only orders the moves: the search plays it only as the
+// generated move equal to it, tested for legality like every other, so a slot's move that is
+// not legal here (another thread's, a torn slot's by a coincidence) leads to no illegal line.
+TEST_F(Searching, AMoveFromTheTableIsPlayedOnlyAsALegalOne) {
+    const char *fen = "4r1k1/8/8/8/8/8/4B3/4K1N1 w - - 0 1";  // the bishop is pinned
+    struct Case {
+        const char *what;
+        int move;
+    };
+    const Case cases[] = {
+        { "a pinned piece's move", mv(E2, D3) },
+        { "a move no piece can make", mv(E2, E8, CAPTURE) },
+        { "onto its own piece", mv(E1, E2) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_engine();
+        prepare_node(fen);
+        const HashKey root = board.hash;
+        const std::vector<int> legal = root_legal_moves();
+        store_hash(ONE_PLY, 0, HASH_LOWER, c.move);  // too shallow to decide: only its move
+        search(4 * ONE_PLY, -INF_SCORE, INF_SCORE, 1);
+        EXPECT_EQ(board.hash, root);
+        EXPECT_TRUE(board_is_consistent());
+        ASSERT_GT(pv_length[0], 0);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), pv[0][0]), legal.end())
+            << lan_move(pv[0][0]);
+    }
 }
 
 // Builds with asserts: what no caller passes is refused at the entry of the hot routines.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
-// a single reply, the closing printout, determinism, the pinned search signature, and the
-// periodic check of the clock and the console.
+// a single reply, the closing printout, determinism, the pinned search signature, the
+// periodic check of the clock and the console, and the search on several threads.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "search_helpers.h"
+#include "support.h"
 
 namespace {
 
@@ -354,4 +356,74 @@ TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
         EXPECT_LT(idepth, 50);
         EXPECT_NE(pv[0][0], 0) << "the finished iterations leave a line";
     }
+}
+
+// ---- the parallel search ---------------------------------------------------------------------
+
+namespace {
+
+class ParallelSearch : public testing::Test {};
+
+// 1 when move is a legal move of the position on the board.
+bool is_legal_here(int move) {
+    const std::vector<int> legal = root_legal_moves();
+    return std::find(legal.begin(), legal.end(), move) != legal.end();
+}
+
+// The node count of an "info depth" line.
+uint64_t nodes_of(const std::string &row) {
+    const size_t at = row.find(" nodes ");
+    return at == std::string::npos ? 0 : std::stoull(row.substr(at + 7));
+}
+
+}  // namespace
+
+// Four threads on one root: the main thread's line is the answer and the reports count the
+// helpers' nodes too; the position the commands see is the one the search started from.
+TEST_F(ParallelSearch, MainThreadAnswersAndTheReportsCountEveryThread) {
+    const char *fen = "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
+    set_thread_count(4);
+    ASSERT_EQ(thread_count, 4);
+    game_flags = UCI_MODE;
+    std::vector<std::string> rows = lines_of(run_think(fen, 8));
+    setup_position(fen);
+    const HashKey root = board.hash;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().compare(0, 13, "info depth 8 "), 0) << rows.back();
+    EXPECT_EQ(nodes_of(rows.back()), searched_nodes());
+    EXPECT_GT(searched_nodes(), nodes) << "the helpers' nodes are counted";
+    for (size_t i = 1; i < rows.size(); i++) EXPECT_GE(nodes_of(rows[i]), nodes_of(rows[i - 1]));
+    EXPECT_EQ(board.hash, root);
+    EXPECT_TRUE(board_is_consistent());
+    EXPECT_TRUE(is_legal_here(pv[0][0])) << lan_move(pv[0][0]);
+}
+
+// A node limit counts the nodes of every thread, so a search on three threads stops once
+// they have searched the limit together.
+TEST_F(ParallelSearch, NodeLimitCountsEveryThread) {
+    set_thread_count(3);
+    run_think(START_FEN, MAX_SEARCH_DEPTH, 0, 300000);
+    EXPECT_EQ(stop_search, 1);
+    EXPECT_GE(searched_nodes(), 300000u);
+    EXPECT_LT(idepth, MAX_SEARCH_DEPTH);
+    EXPECT_TRUE(is_legal_here(pv[0][0]));
+}
+
+// The number of threads is clamped into 1 .. MAX_THREADS, each change replaces the helpers
+// (between searches, also after "Clear Hash" has cleared theirs), and one thread searches
+// exactly as before: the same tree as a fresh start.
+TEST_F(ParallelSearch, ThreadCountIsClampedAndOneThreadIsTheSingleSearch) {
+    const char *fen = "r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7";
+    run_think(fen, 6);
+    const uint64_t single = nodes;
+    for (int asked : { 0, -5, 3, 2, 1 }) {
+        SCOPED_TRACE(asked);
+        set_thread_count(asked);
+        EXPECT_EQ(thread_count, asked < 1 ? 1 : asked);
+        run_think(fen, 5);
+        clear_search_memory();
+    }
+    reset_engine();
+    run_think(fen, 6);
+    EXPECT_EQ(nodes, single);
 }

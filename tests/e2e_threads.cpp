@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// End-to-end tests of the search on several threads ("setoption name Threads"): searches to a
+// depth and on a clock answer legal moves with well-formed reports, "stop" ends a search of
+// four threads as promptly as one of a single thread, the option's bounds and bad values, and
+// no thread is left behind by a change of the option, by "quit" or by the end of the input
+// during a search. The engine's threads are counted by the system (/proc). Every move the
+// engine names is checked with the engine's own generator and legality test, run in this
+// process.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+#include "legal_oracle.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const MIDDLEGAME = "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
+
+Lines words_of(const std::string &line) {
+    std::istringstream in(line);
+    Lines out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool is_legal_line(const std::string &fen, const Lines &line) {
+    Lines path;
+    for (const std::string &m : line) {
+        Lines legal = legal_moves(fen, path);
+        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
+        path.push_back(m);
+    }
+    return true;
+}
+
+// Checks the lines of one search of fen up to its "bestmove": every "info depth" line in its
+// form with a legal line and a node count that never falls, the best move legal. Returns the
+// best move.
+std::string check_search(const Lines &lines, const std::string &fen) {
+    if (lines.empty() || lines.back().compare(0, 9, "bestmove ") != 0) {
+        ADD_FAILURE() << "no bestmove line";
+        return "";
+    }
+    unsigned long long last_nodes = 0;
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        const std::string &l = lines[i];
+        if (l.compare(0, 11, "info depth ") != 0) continue;
+        const Lines w = words_of(l);
+        if (w.size() < 11 || w[3] != "score" || w[6] != "time" || w[8] != "nodes" || w[10] != "pv") {
+            ADD_FAILURE() << "malformed info line: " << l;
+            continue;
+        }
+        const unsigned long long n = std::stoull(w[9]);
+        EXPECT_GE(n, last_nodes) << "the node count fell: " << l;
+        last_nodes = n;
+        EXPECT_TRUE(is_legal_line(fen, Lines(w.begin() + 11, w.end()))) << l;
+    }
+    const Lines best = words_of(lines.back());
+    if (best.size() < 2) return "";
+    const Lines legal = legal_moves(fen);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), best[1]), legal.end()) << lines.back();
+    return best[1];
+}
+
+void start_uci(EngineProcess &e) {
+    e.send("uci");
+    e.read_until("uciok");
+}
+
+// The threads of the engine's process, as the system counts them ("Threads:" of its status).
+int threads_of(const EngineProcess &e) {
+    std::ifstream status("/proc/" + std::to_string(e.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 8, "Threads:") == 0) return std::stoi(line.substr(8));
+    ADD_FAILURE() << "no thread count for the engine";
+    return -1;
+}
+
+// Sets the option and waits until the engine has acted on it.
+void set_threads(EngineProcess &e, int n) {
+    EXPECT_EQ(e.command("setoption name Threads value " + std::to_string(n)), Lines{});
+}
+
+// The threads of the engine with one search thread, after a helper has been started and
+// joined once: the thread sanitizer's runtime starts a thread of its own with the first one.
+int threads_alone(EngineProcess &e) {
+    set_threads(e, 2);
+    set_threads(e, 1);
+    return threads_of(e);
+}
+
+long long now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The time from "stop" to "bestmove" in an infinite search that has reached its sixth
+// iteration.
+long long stop_delay(EngineProcess &e, const char *fen) {
+    e.send(std::string("position fen ") + fen);
+    e.send("go infinite");
+    e.read_until_prefix("info depth 6 ");
+    const long long sent = now_ms();
+    e.send("stop");
+    const Lines lines = e.read_until_prefix("bestmove");
+    const long long delay = now_ms() - sent;
+    check_search(lines, fen);
+    return delay;
+}
+
+}  // namespace
+
+TEST(Threads, DepthAndClockedSearchesOnFourThreads) {
+    EngineProcess e;
+    start_uci(e);
+    const int base = threads_alone(e);
+    set_threads(e, 4);
+    e.send(std::string("position fen ") + MIDDLEGAME);
+    e.send("go depth 10");
+    const Lines lines = e.read_until_prefix("bestmove");
+    check_search(lines, MIDDLEGAME);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
+        return l.compare(0, 13, "info depth 10") == 0;
+    })) << "the search reached its depth";
+    // a clock of two seconds: a budget of 50 ms, answered well within the margin
+    e.send("position startpos moves e2e4");
+    const long long sent = now_ms();
+    e.send("go wtime 2000 btime 2000");
+    const std::string best = check_search(e.read_until_prefix("bestmove"),
+                                          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    EXPECT_LT(now_ms() - sent, 1000) << "a clocked reply on four threads";
+    EXPECT_FALSE(best.empty());
+    EXPECT_EQ(threads_of(e), base + 3) << "the main thread and three helpers";
+}
+
+// "stop" is read by the main thread at its periodic check, as with one thread, and the
+// helpers stop at their next node: the reply comes as promptly with four threads.
+TEST(Threads, StopEndsAFourThreadSearchAsPromptlyAsOne) {
+    EngineProcess e;
+    start_uci(e);
+    const long long single = stop_delay(e, MIDDLEGAME);
+    set_threads(e, 4);
+    const long long four = stop_delay(e, MIDDLEGAME);
+    EXPECT_LT(single, 1000);
+    EXPECT_LT(four, single + 250) << "one thread " << single << " ms, four " << four << " ms";
+    // pondering on four threads ends the same way
+    e.send("position startpos");
+    e.send("go ponder wtime 60000 btime 60000");
+    e.read_until_prefix("info depth 5 ");
+    e.send("ponderhit");
+    e.send("stop");
+    check_search(e.read_until_prefix("bestmove"), START);
+}
+
+// Each change of the option replaces the helpers, so the process holds exactly the threads
+// asked for, between searches too; during a search the option is refused like any other
+// command, and "Clear Hash" reaches the helpers between searches.
+TEST(Threads, ChangingThreadsLeavesNoThreadBehind) {
+    EngineProcess e;
+    start_uci(e);
+    const int base = threads_alone(e);
+    for (int n : { 4, 2, 6, 1, 3 }) {
+        SCOPED_TRACE(n);
+        set_threads(e, n);
+        EXPECT_EQ(threads_of(e), base + n - 1);
+        e.send("go depth 7");
+        check_search(e.read_until_prefix("bestmove"), START);
+        EXPECT_EQ(threads_of(e), base + n - 1) << "the helpers wait between searches";
+        EXPECT_EQ(e.command("setoption name Clear Hash"), Lines{});
+    }
+    e.send("go infinite");
+    e.read_until_prefix("info depth 4 ");
+    e.send("setoption name Threads value 1");
+    EXPECT_EQ(e.read_until_prefix("Unexpected command").back(),
+              "Unexpected command: setoption name Threads value 1");
+    e.send("stop");
+    check_search(e.read_until_prefix("bestmove"), START);
+    EXPECT_EQ(threads_of(e), base + 2) << "still three threads";
+    set_threads(e, 1);
+    EXPECT_EQ(threads_of(e), base);
+}
+
+TEST(Threads, OptionBoundsAndBadValues) {
+    EngineProcess e;
+    start_uci(e);
+    const int base = threads_alone(e);
+    struct Case {
+        const char *line;
+        Lines reply;
+        int threads;  // the engine's threads afterwards, beyond the main one
+    };
+    const Case cases[] = {
+        { "setoption name Threads value 3", {}, 2 },
+        { "setoption name Threads value 0", {}, 0 },
+        { "setoption name THREADS VALUE 2", {}, 1 },
+        { "setoption name Threads value -4", {}, 0 },
+        { "setoption name Threads value 99999999999999999999", {}, 255 },
+        { "setoption name Threads value 256", {}, 255 },
+        { "setoption name Threads value many",
+          { "Threads takes a number of search threads, 1 to 256: Threads value many" }, 255 },
+        { "setoption name Threads",
+          { "Threads takes a number of search threads, 1 to 256: Threads" }, 255 },
+        { "setoption name Threads value 1", {}, 0 },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(e.command(c.line), c.reply) << c.line;
+        EXPECT_EQ(threads_of(e), base + c.threads) << c.line;
+    }
+}
+
+// "quit" and the end of the input during a search on four threads end the process at once,
+// with the statuses of a single thread's search.
+TEST(Threads, QuitAndEndOfInputDuringASearchEndTheProcess) {
+    {
+        EngineProcess e;
+        start_uci(e);
+        set_threads(e, 4);
+        e.send("go infinite");
+        e.read_until_prefix("info depth 4 ");
+        e.send("quit");
+        EXPECT_EQ(e.read_until_prefix("Quitting").back(), "Quitting during think, bye");
+        EXPECT_EQ(e.wait_exit(2000), 0);
+    }
+    {
+        EngineProcess e;
+        start_uci(e);
+        set_threads(e, 4);
+        e.send("go infinite");
+        e.read_until_prefix("info depth 4 ");
+        e.close_input();
+        EXPECT_EQ(e.wait_exit(2000), 1);
+    }
+}
