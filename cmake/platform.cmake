@@ -10,12 +10,12 @@ else()
   target_sources(quenox_core PRIVATE ${PROJECT_SOURCE_DIR}/src/platform_posix.cpp)
 endif()
 
-# The helper threads of a parallel search: the platform layer starts them, and the search
-# driver's pool waits on the standard library's mutex and condition variable, which both need
-# the system's threads. The browser build has one thread only (platform_web.cpp says why).
+# The helper threads of a parallel search: the platform layer starts them and keeps the lock
+# their pool waits on, with the system's own threads (on Windows its API, in kernel32). The
+# browser build has one thread only (platform_web.cpp says why).
 if(EMSCRIPTEN)
   target_compile_definitions(quenox_core PUBLIC QUENOX_SINGLE_THREAD)
-else()
+elseif(NOT WIN32)
   set(THREADS_PREFER_PTHREAD_FLAG ON)
   find_package(Threads REQUIRED)
   target_link_libraries(quenox_core PUBLIC Threads::Threads)

@@ -5,7 +5,7 @@
 // The build compiles exactly one platform_*.cpp, the one for the target system; each defines
 // the routines of the platform block in quenox.h and nothing else, so io.cpp, which builds the
 // line reader and is_input on them, holds no system call of its own. Owns no engine state,
-// only the handles of the threads it started (main thread).
+// only the handles of the threads it started (main thread) and the pool's lock and signals.
 
 #include <poll.h>
 #include <pthread.h>
@@ -67,4 +67,26 @@ int start_thread(int index, void (*body)(int)) {
 
 void join_thread(int index) {
     pthread_join(thread_tab[index], nullptr);
+}
+
+// Initialised statically and never destroyed: a program that ends while helpers wait on them
+// (a test run, a fuzzing run) must not wait for the waiters, as destroying a condition that
+// threads wait on does.
+static pthread_mutex_t pool_mutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t pool_signal[2] = { PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER };
+
+void lock_pool() {
+    pthread_mutex_lock(&pool_mutex);
+}
+
+void unlock_pool() {
+    pthread_mutex_unlock(&pool_mutex);
+}
+
+void wait_pool(int signal) {
+    pthread_cond_wait(&pool_signal[signal], &pool_mutex);
+}
+
+void wake_pool(int signal) {
+    pthread_cond_broadcast(&pool_signal[signal]);
 }

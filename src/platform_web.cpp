@@ -53,3 +53,9 @@ int start_thread(int, void (*)(int)) {
 }
 
 void join_thread(int) {}
+
+// With one thread nothing ever waits.
+void lock_pool() {}
+void unlock_pool() {}
+void wait_pool(int) {}
+void wake_pool(int) {}

@@ -6,7 +6,8 @@
 //
 // The build compiles exactly one platform_*.cpp, the one for the target system; each defines
 // the routines of the platform block in quenox.h and nothing else. Owns the input queue and
-// the reader thread that fills it, and the handles of the helper threads it started.
+// the reader thread that fills it, the handles of the helper threads it started and the lock
+// and signals of their pool.
 //
 // Windows has no one call that says, without waiting, whether a read of an arbitrary handle
 // would find bytes: PeekNamedPipe answers for a Windows pipe only (under wine it fails on a
@@ -127,4 +128,24 @@ int start_thread(int index, void (*body)(int)) {
 void join_thread(int index) {
     WaitForSingleObject(thread_tab[index], INFINITE);
     CloseHandle(thread_tab[index]);
+}
+
+// A slim lock and condition variables, initialised statically: nothing to destroy at exit.
+static SRWLOCK pool_mutex = SRWLOCK_INIT;
+static CONDITION_VARIABLE pool_signal[2] = { CONDITION_VARIABLE_INIT, CONDITION_VARIABLE_INIT };
+
+void lock_pool() {
+    AcquireSRWLockExclusive(&pool_mutex);
+}
+
+void unlock_pool() {
+    ReleaseSRWLockExclusive(&pool_mutex);
+}
+
+void wait_pool(int signal) {
+    SleepConditionVariableSRW(&pool_signal[signal], &pool_mutex, INFINITE, 0);
+}
+
+void wake_pool(int signal) {
+    WakeAllConditionVariable(&pool_signal[signal]);
 }

@@ -539,6 +539,16 @@ int is_stdin_waiting();                          // non-zero when bytes wait (or
 // thread to end.
 int start_thread(int index, void (*body)(int));
 void join_thread(int index);
+// The lock of the helper threads' pool (think.cpp) and its two signals. wait_pool(signal),
+// called holding the lock, releases it while it waits for the signal and takes it back before
+// it returns; it may return without one, so a caller waits in a loop on what it waits for.
+// wake_pool wakes every thread that waits for the signal. Nothing to destroy at exit, so a
+// program may end while helpers wait.
+constexpr int POOL_JOB_POSTED = 0, POOL_JOB_DONE = 1;
+void lock_pool();
+void unlock_pool();
+void wait_pool(int signal);
+void wake_pool(int signal);
 
 // time.cpp -- clock and time budget
 ClockTime gtime();                               // the monotonic clock's reading
@@ -562,6 +572,10 @@ constexpr int SIGNATURE_POSITIONS = 10;          // the benchmark positions
 // process is exactly signature_nodes.
 uint64_t signature_position_nodes(int k, int depth);
 constexpr int SIGNATURE_DEPTH = 10;              // plies: the benchmark's default depth
+// The nodes of every thread that think searches in benchmark position k (0 .. 9) in ms
+// milliseconds, on the threads set_thread_count left: the speed of the search that plays a
+// game, for the benchmark program's timed runs (its reports go out as a search's do).
+uint64_t timed_position_nodes(int k, int ms);
 // "quenox bench" on the command line: the signature at SIGNATURE_DEPTH with each position's
 // nodes and time, then "Nodes searched: N" and "Nodes/second: M" as the last two lines, the
 // form that match-running frameworks read. Reads no input. Call it in a fresh process, right

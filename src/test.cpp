@@ -126,6 +126,17 @@ uint64_t signature_position_nodes(int k, int depth) {
     return nodes;
 }
 
+uint64_t timed_position_nodes(int k, int ms) {
+    assert(k >= 0 && k < SIGNATURE_POSITIONS);
+    set_position(test_fen[k]);
+    SearchLimits limits;
+    limits.timed = 1;
+    limits.budget = ms;
+    set_search_limits(limits, gtime());
+    think();
+    return searched_nodes();
+}
+
 uint64_t signature_nodes(int depth) {
     uint64_t total = 0;
     for (int k = 0; k < SIGNATURE_POSITIONS; k++) total += signature_position_nodes(k, depth);

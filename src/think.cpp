@@ -11,10 +11,8 @@
 // the per-thread search state.
 
 #include <cassert>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "quenox.h"
 
@@ -177,17 +175,17 @@ int checkup() {
 // The helpers live from one "setoption name Threads" to the next and wait between searches.
 // The main thread hands them all the same job (a search, clearing their memory, ending) and
 // waits until each has finished it; nothing of a helper's is touched from outside while it
-// works, and the handing over goes through the pool's lock, so whatever the main thread wrote
-// before (the root copy, the limits, the table's generation) is what a helper reads.
+// works, and the handing over goes through the pool's lock (the platform layer's), so whatever
+// the main thread wrote before (the root copy, the limits, the table's generation) is what a
+// helper reads.
 
 constinit thread_local int thread_index{};
 int thread_count = 1;
 
 enum HelperJob { JOB_SEARCH, JOB_CLEAR, JOB_END };
 
-static std::mutex pool_lock;               // guards the job, its number and the count below
-static std::condition_variable job_posted; // a new job for the helpers
-static std::condition_variable job_done;   // the last helper has finished the job
+// Under the pool's lock (lock_pool): POOL_JOB_POSTED signals a new job, POOL_JOB_DONE that the
+// last helper has finished it.
 static HelperJob pool_job;
 static unsigned job_number;                // jobs posted so far; a helper runs each number once
 static int helpers_working;                // helpers that have not finished the job yet
@@ -250,40 +248,37 @@ static void helper_main(int index) {
     thread_index = index;
     move_stack = helper_move_stack[index];
     init_thread_vars();
-    unsigned seen;
-    {
-        std::lock_guard<std::mutex> lock(pool_lock);
-        seen = job_number;
-        if (--helpers_working == 0) job_done.notify_one();
-    }
+    lock_pool();
+    unsigned seen = job_number;
+    if (--helpers_working == 0) wake_pool(POOL_JOB_DONE);
     for (;;) {
-        HelperJob job;
-        {
-            std::unique_lock<std::mutex> lock(pool_lock);
-            job_posted.wait(lock, [&] { return job_number != seen; });
-            seen = job_number;
-            job = pool_job;
-        }
+        while (job_number == seen) wait_pool(POOL_JOB_POSTED);
+        seen = job_number;
+        const HelperJob job = pool_job;
+        unlock_pool();
         if (job == JOB_SEARCH) helper_iterations();
         else if (job == JOB_CLEAR) clear_thread_memory();
-        std::lock_guard<std::mutex> lock(pool_lock);
-        if (--helpers_working == 0) job_done.notify_one();
-        if (job == JOB_END) return;
+        lock_pool();
+        if (--helpers_working == 0) wake_pool(POOL_JOB_DONE);
+        if (job == JOB_END) break;
     }
+    unlock_pool();
 }
 
 // Hands every helper the job; wait_for_helpers then waits until all have finished it.
 static void post_job(HelperJob job) {
-    std::unique_lock<std::mutex> lock(pool_lock);
+    lock_pool();
     pool_job = job;
     job_number++;
     helpers_working = thread_count - 1;
-    job_posted.notify_all();
+    wake_pool(POOL_JOB_POSTED);
+    unlock_pool();
 }
 
 static void wait_for_helpers() {
-    std::unique_lock<std::mutex> lock(pool_lock);
-    job_done.wait(lock, [] { return helpers_working == 0; });
+    lock_pool();
+    while (helpers_working > 0) wait_pool(POOL_JOB_DONE);
+    unlock_pool();
 }
 
 void start_helpers() {
@@ -306,20 +301,10 @@ static void clear_helper_memory() {
     wait_for_helpers();
 }
 
-// The helpers of a program that ends while they wait (a test runner, a fuzzing run: the
-// engine itself joins them in end_process) are joined at its exit, before the pool's
-// condition variables are destroyed: destroying one that threads still wait on never returns.
-static void end_helpers_at_exit() {
-    set_thread_count(1);
-}
-
 void set_thread_count(int n) {
     assert(thread_index == 0);
     n = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
     if (n == thread_count) return;
-    // registered after the pool's statics were built, so it runs before their destructors
-    static const int at_exit = std::atexit(end_helpers_at_exit);
-    static_cast<void>(at_exit);
     if (thread_count > 1) {
         // from end_process the helpers may still be searching: they stop first
         stop_search = 1;
@@ -340,13 +325,13 @@ void set_thread_count(int n) {
         Move *stack = static_cast<Move *>(std::calloc(MOVE_STACK_SIZE, sizeof(Move)));
         if (!stack) break;
         helper_move_stack[started] = stack;
-        {
-            std::lock_guard<std::mutex> lock(pool_lock);
-            helpers_working++;
-        }
+        lock_pool();
+        helpers_working++;
+        unlock_pool();
         if (!start_thread(started, helper_main)) {
-            std::lock_guard<std::mutex> lock(pool_lock);
+            lock_pool();
             helpers_working--;
+            unlock_pool();
             std::free(stack);
             helper_move_stack[started] = nullptr;
             break;

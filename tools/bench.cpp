@@ -2,14 +2,19 @@
 // bench.cpp -- the benchmark program: searches the ten benchmark positions in order to a
 // fixed depth in a fresh engine with the start-up 4 MB table (exactly the searches of the
 // search signature) and prints, per position, the nodes, the milliseconds and the nodes per
-// second, then the total (the signature) and the overall speed.
+// second, then the total (the signature) and the overall speed. Or, with --threads, searches
+// each position for a fixed time on that many threads as a game's search runs, for the speed
+// of the parallel search.
 //
-// Usage: quenox_bench [depth]   (default BENCH_DEPTH plies)
+// Usage: quenox_bench [depth]                        (default BENCH_DEPTH plies)
+//        quenox_bench --threads N [--movetime MS]    (MS per position, default 2000)
 // Output, one line per position and then two lines that scripts read:
-//   Bench: <total nodes>
+//   Bench: <total nodes>            (a timed run: "Nodes: <total nodes>")
 //   Nodes/second: <nodes per second over all ten searches>
 // The engine's own reports are discarded. The search polls standard input for "stop" and
 // "quit", and a closed input would end it, so the run reads from a pipe that stays silent.
+// The timed runs' node totals depend on the machine and the moment: only their speed means
+// anything.
 
 #include <unistd.h>
 
@@ -17,6 +22,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 
@@ -29,11 +35,27 @@ static uint64_t per_second(uint64_t count, uint64_t micros) {
     return micros ? count * 1000000 / micros : 0;
 }
 
+constexpr int DEFAULT_MOVETIME = 2000;  // ms per position of a timed run
+
 int main(int argc, char **argv) {
-    int depth = argc > 1 ? std::atoi(argv[1]) : BENCH_DEPTH;
-    if (argc > 2 || depth < 1 || depth > MAX_SEARCH_PLY) {
-        std::fprintf(stderr, "usage: quenox_bench [depth]   (depth 1 to %d, default %d)\n",
-                     MAX_SEARCH_PLY, BENCH_DEPTH);
+    int depth = BENCH_DEPTH, threads = 0, movetime = DEFAULT_MOVETIME;
+    bool ok = true, timed = false, movetime_given = false;
+    for (int i = 1; i < argc && ok; i++) {
+        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+            timed = true;
+            threads = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--movetime") && i + 1 < argc) {
+            movetime_given = true;
+            movetime = std::atoi(argv[++i]);
+        } else if (i == 1 && argc == 2) depth = std::atoi(argv[i]);
+        else ok = false;
+    }
+    if (!ok || depth < 1 || depth > MAX_SEARCH_PLY || threads < 0 || threads > MAX_THREADS ||
+        (timed && threads < 1) || (movetime_given && !timed) || movetime < 1) {
+        std::fprintf(stderr,
+                     "usage: quenox_bench [depth]   (depth 1 to %d, default %d)\n"
+                     "       quenox_bench --threads N [--movetime MS]   (N 1 to %d, MS default %d)\n",
+                     MAX_SEARCH_PLY, BENCH_DEPTH, MAX_THREADS, DEFAULT_MOVETIME);
         return 2;
     }
     int silent[2];
@@ -46,13 +68,18 @@ int main(int argc, char **argv) {
     if (!out) return 2;
 
     init_quenox();
-    std::fprintf(out, "depth %d\n", depth);
+    if (timed) {
+        set_thread_count(threads);
+        std::fprintf(out, "threads %d, %d ms a position\n", thread_count, movetime);
+    } else {
+        std::fprintf(out, "depth %d\n", depth);
+    }
     std::fprintf(out, "%-4s %12s %9s %12s\n", "pos", "nodes", "ms", "nodes/s");
     std::fflush(out);
     uint64_t total = 0, total_us = 0;
     for (int k = 0; k < SIGNATURE_POSITIONS; k++) {
         auto start = std::chrono::steady_clock::now();
-        uint64_t n = signature_position_nodes(k, depth);
+        uint64_t n = timed ? timed_position_nodes(k, movetime) : signature_position_nodes(k, depth);
         auto stop = std::chrono::steady_clock::now();
         uint64_t us = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(stop - start).count());
@@ -63,8 +90,9 @@ int main(int argc, char **argv) {
         std::fflush(out);
     }
     std::fprintf(out, "Time (ms): %" PRIu64 "\n", total_us / 1000);
-    std::fprintf(out, "Bench: %" PRIu64 "\n", total);
+    std::fprintf(out, "%s: %" PRIu64 "\n", timed ? "Nodes" : "Bench", total);
     std::fprintf(out, "Nodes/second: %" PRIu64 "\n", per_second(total, total_us));
     std::fclose(out);
+    set_thread_count(1);
     return 0;
 }
