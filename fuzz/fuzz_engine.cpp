@@ -59,6 +59,8 @@ void fresh_engine() {
     moves_to_go = 0;
     set_search_limits(SearchLimits{}, 0);
     move_overhead = 0;
+    play_options = PlayOptions{};
+    root_state.silent = root_state.excluded_count = root_state.line_count = 0;
     // a "quit" read during a search jumps out of it between the null move's setting and
     // clearing of this flag, which a real process never lives to see
     null_move_evaluation = 0;

@@ -32,3 +32,12 @@ int is_stdin_waiting() {
     if (r < 0) return 1;
     return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
 }
+
+// The same answer, after waiting up to ms milliseconds for bytes (or the end of input). A
+// signal may end the wait early; the caller asks again.
+int wait_stdin(int ms) {
+    struct pollfd p = { STDIN_FILENO, POLLIN, 0 };
+    int r = poll(&p, 1, ms < 0 ? 0 : ms);
+    if (r < 0) return errno == EINTR ? 0 : 1;
+    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}

@@ -35,10 +35,18 @@ EM_JS(int, worker_waiting, (), {
     return Asyncify.handleSleep((wakeUp) => Module['quenoxInput'].poll(wakeUp));
 });
 
+EM_JS(int, worker_wait, (int ms), {
+    return Asyncify.handleSleep((wakeUp) => Module['quenoxInput'].wait(ms, wakeUp));
+});
+
 int read_stdin(char *buf, int size) {
     return worker_read(buf, size);
 }
 
 int is_stdin_waiting() {
     return worker_waiting();
+}
+
+int wait_stdin(int ms) {
+    return worker_wait(ms);
 }

@@ -35,6 +35,12 @@ SearchLimits search_limits;
 // "go", "hint", "think", the benchmark and the signature runs all call it.
 void set_search_limits(const SearchLimits &request, int now) {
     search_limits = request;
+    if (request.strength_elo) {
+        const uint64_t n = strength_nodes(request.strength_elo);
+        const int d = strength_depth(request.strength_elo);
+        if (!search_limits.node_limit || search_limits.node_limit > n) search_limits.node_limit = n;
+        if (search_limits.max_search_depth > d) search_limits.max_search_depth = d;
+    }
     search_limits.start_time = now;
     search_limits.stop_time = stop_time_after(now, request.timed ? request.budget : 0);
     search_flags = request.flags;
@@ -51,40 +57,262 @@ void clear_search_memory() {
 
 constexpr int ASPIRATION = 100;  // half width of the window around the previous score
 
+PlayOptions play_options;
+RootState root_state;
+
+// The aspiration window of one line from one iteration to the next: value is the score of
+// its latest root search, last that of the one before (the score a stopped search reports
+// when it finished no root move).
+struct LineWindow {
+    int alpha = -INF_SCORE, beta = INF_SCORE, value = 0, last = 0;
+};
+
+// One iteration's root search of a line inside its window, with one full-window re-search
+// when the score lands on or outside it (the failing score printed first when report is 1).
+// 0 when the search was stopped: w.value is then the interrupted search's best score, or
+// the last finished search's when it completed no root move.
+static int search_line(int i, LineWindow &w, int report) {
+    w.value = root_search(i * ONE_PLY, w.alpha, w.beta);
+    if (stop_search) {
+        if (root_moves <= 1) w.value = w.last;
+        return 0;
+    }
+    if (w.value <= w.alpha || w.value >= w.beta) {
+        if (report) show_pv(w.value);
+        w.last = w.value;
+        w.value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
+        if (stop_search) {
+            if (root_moves <= 1) w.value = w.last;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// The next iteration's window: the score just found +- ASPIRATION, inside the score bounds.
+static void centre_window(LineWindow &w) {
+    w.last = w.value;
+    w.alpha = w.value - ASPIRATION < -INF_SCORE ? -INF_SCORE : w.value - ASPIRATION;
+    w.beta = w.value + ASPIRATION > INF_SCORE ? INF_SCORE : w.value + ASPIRATION;
+}
+
+// 1 after iteration i whose root search had root_move_count moves: in check with a single
+// move to play there is nothing to look deeper for (unless pondering or infinite).
+static int single_evasion_done(int i, int root_move_count) {
+    return root_move_count == 1 && i > 3 && in_check(board.side) &&
+           !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER));
+}
+
+// 1 when score proves the mate that "go mate N" asks for: the side to move mates in at most
+// N moves.
+static int asked_mate_found(int score) {
+    const int n = search_limits.mate;
+    return n > 0 && score > MATE_REPORT && mate_in_moves(score) <= n;
+}
+
+// The search of one line, as the specified driver runs it: root_search reports each new best
+// move, a failed window its score, and each iteration from the third its line. Returns the
+// score to report.
+static int think_one_line() {
+    LineWindow w;
+    for (int i = 1; i <= search_limits.max_search_depth; i++) {
+        idepth = i;
+        if (!search_line(i, w, 1)) break;
+        if (single_evasion_done(i, root_moves)) break;
+        centre_window(w);
+        if (i > 2) show_pv(w.value);
+        if (asked_mate_found(w.value)) break;
+    }
+    return w.value;
+}
+
+// Puts line into pv[0] as update_pv would have left it (none: an empty line), so that the
+// root search tries its first move first and "go" answers with it.
+static void load_root_line(const RootLine *line) {
+    root_pv_length = line ? line->length : 0;
+    for (int j = 0; j < root_pv_length; j++) pv[0][j] = line->moves[j];
+    if (!line) pv[0][0] = 0;
+}
+
+// The root line that root_search last left in pv[0], with its score and depth.
+static RootLine current_root_line(int score, int depth) {
+    RootLine line;
+    line.score = score;
+    line.depth = depth;
+    line.length = root_pv_length;
+    for (int j = 0; j < root_pv_length; j++) line.moves[j] = pv[0][j];
+    return line;
+}
+
+// After a stop in iteration i while line k was searched: the lines this iteration finished
+// (found[0 .. k)) are the best known, followed by the lines of the iteration before whose
+// first moves they do not already have, up to want lines. The interrupted search counts
+// only for the first line, as it does for a search of one line: once it has finished a root
+// move, its best line and score stand for iteration i.
+static void keep_stopped_lines(int i, int k, const RootLine *found, const LineWindow &w, int want) {
+    RootLine kept[MAX_MULTIPV];
+    int n = 0;
+    for (int r = 0; r < k; r++) kept[n++] = found[r];
+    if (k == 0 && root_moves > 1 && root_pv_length > 0) kept[n++] = current_root_line(w.value, i);
+    for (int r = 0; r < root_state.line_count && n < want; r++) {
+        int seen = 0;
+        for (int q = 0; q < n; q++) seen |= kept[q].moves[0] == root_state.line[r].moves[0];
+        if (!seen) kept[n++] = root_state.line[r];
+    }
+    for (int r = 0; r < n; r++) root_state.line[r] = kept[r];
+    root_state.line_count = n;
+}
+
+// The search of want lines (MultiPV): each iteration searches line k with the first moves of
+// lines 1 .. k - 1 of this iteration excluded at the root, each line in its own aspiration
+// window and re-searched with the full one when it fails, so that every score is exact. The
+// lines, sorted by score, are reported after each iteration when report is 1, and kept in
+// root_state. The number of lines is capped by the moves there are to search.
+static void think_lines(int want, int report) {
+    LineWindow window[MAX_MULTIPV];
+    RootLine found[MAX_MULTIPV];
+    root_state.silent = 1;
+    root_state.line_count = 0;
+    for (int i = 1; i <= search_limits.max_search_depth; i++) {
+        idepth = i;
+        root_state.excluded_count = 0;
+        int k, stopped = 0, first_line_moves = 0;
+        for (k = 0; k < want; k++) {
+            load_root_line(k < root_state.line_count ? &root_state.line[k] : nullptr);
+            if (!search_line(i, window[k], 0)) {
+                stopped = 1;
+                break;
+            }
+            if (root_moves == 0 && k > 0) {  // every move already leads a better line
+                want = k;
+                break;
+            }
+            if (k == 0) first_line_moves = root_moves;
+            found[k] = current_root_line(window[k].value, i);
+            root_state.excluded[root_state.excluded_count++] = found[k].moves[0];
+        }
+        root_state.excluded_count = 0;
+        if (stopped) {
+            keep_stopped_lines(i, k, found, window[k], want);
+            break;
+        }
+        // in score order: a later line can score above an earlier one when the search of
+        // the earlier one missed what the later one found
+        for (int r = 1; r < want; r++)
+            for (int q = r; q > 0 && found[q].score > found[q - 1].score; q--) {
+                RootLine t = found[q];
+                found[q] = found[q - 1];
+                found[q - 1] = t;
+            }
+        for (int r = 0; r < want; r++) {
+            root_state.line[r] = found[r];
+            window[r].value = found[r].score;
+            centre_window(window[r]);
+            if (report) show_line(found[r], r + 1);
+        }
+        root_state.line_count = want;
+        if (want == 1 && single_evasion_done(i, first_line_moves)) break;
+        if (asked_mate_found(found[0].score)) break;
+    }
+    root_state.silent = 0;
+}
+
+// ---- the strength levels ---------------------------------------------------------------
+//
+// A limited strength plays as a weaker player does: it looks less far ahead, so it overlooks
+// more of the tactics, and among the moves it finds nearly as good as its best it does not
+// always pick the best. It searches STRENGTH_LINES lines bounded by a node count and a depth
+// that fall with the level, and plays the line whose score plus a draw between 0 and the
+// level's spread is highest: a move more than the spread below its best is never played, so
+// it blunders only what its short search misses. The draw comes from the position's key and
+// the "Strength Seed" option, so that a level plays the same move in the same position and a
+// game can be played again. (The time it spends is the caller's: "go" waits for the budget.)
+constexpr int STRENGTH_LINES = 4;
+// Measured on the ladder of a strength-limited engine at 10 s + 0.1 s a game: see README.
+constexpr uint64_t STRENGTH_FULL_NODES = 1 << 20;  // the node count of a level just below full
+constexpr int STRENGTH_ELO_PER_HALVING = 110;      // levels below full at which it halves
+constexpr int STRENGTH_SPREAD_PER_ELO_DIV = 5;     // spread: a centipawn per 5 levels below full
+constexpr int STRENGTH_DEPTH_ELO = 80;             // one ply of depth per 80 levels above 1,000
+
+static int strength_deficit(int elo) {
+    int e = elo < MIN_STRENGTH_ELO ? MIN_STRENGTH_ELO : elo > FULL_STRENGTH_ELO ? FULL_STRENGTH_ELO : elo;
+    return FULL_STRENGTH_ELO - e;
+}
+
+// Halves every STRENGTH_ELO_PER_HALVING levels, and falls linearly in between.
+uint64_t strength_nodes(int elo) {
+    const int d = strength_deficit(elo);
+    const int halvings = d / STRENGTH_ELO_PER_HALVING, rest = d % STRENGTH_ELO_PER_HALVING;
+    const uint64_t n = STRENGTH_FULL_NODES >> halvings;
+    return n - n * rest / (2 * STRENGTH_ELO_PER_HALVING);
+}
+
+int strength_depth(int elo) {
+    const int d = 1 + (FULL_STRENGTH_ELO - strength_deficit(elo) - MIN_STRENGTH_ELO) / STRENGTH_DEPTH_ELO;
+    return d > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : d;
+}
+
+int strength_spread(int elo) {
+    return strength_deficit(elo) / STRENGTH_SPREAD_PER_ELO_DIV;
+}
+
+// splitmix64: a well-mixed 64-bit value of x.
+static uint64_t mix64(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The rank of the line that the limited strength plays (see above).
+static int choose_weaker_line() {
+    const SearchLimits &limits = search_limits;
+    const int spread = strength_spread(limits.strength_elo);
+    int chosen = 0;
+    int64_t best = INT64_MIN;
+    for (int r = 0; r < root_state.line_count; r++) {
+        uint64_t draw = mix64(board.hash ^ mix64(static_cast<uint64_t>(limits.strength_seed) * 64 + r));
+        int64_t v = root_state.line[r].score + static_cast<int64_t>(draw % static_cast<uint64_t>(spread + 1));
+        if (v > best) {
+            best = v;
+            chosen = r;
+        }
+    }
+    return chosen;
+}
+
 // Searches the current position one ply deeper each iteration up to the depth of its limits,
 // each iteration after the first inside an aspiration window of the previous score +- 100,
 // with one full-window re-search when the score lands on or outside it. Ends early when stopped,
-// or after the fourth iteration in check with a single legal move (unless pondering or
-// infinite). The result is pv[0]; the callers set the limits with set_search_limits
-// beforehand.
+// after the fourth iteration in check with a single legal move (unless pondering or
+// infinite), or once it has proved the mate "go mate" asks for. With several lines asked
+// (MultiPV) it searches and reports each (think_lines); at a limited strength it plays one
+// of its best lines (choose_weaker_line) and reports that one. The result is pv[0]; the
+// callers set the limits with set_search_limits beforehand.
 int think() {
-    int alpha = -INF_SCORE, beta = INF_SCORE, value = 0, lastvalue = 0;
+    const SearchLimits &limits = search_limits;
     init_search();
-    for (int i = 1; i <= search_limits.max_search_depth; i++) {
-        idepth = i;
-        value = root_search(i * ONE_PLY, alpha, beta);
-        if (stop_search) {
-            if (root_moves <= 1) value = lastvalue;
-            break;
-        }
-        if (value <= alpha || value >= beta) {
-            show_pv(value);
-            lastvalue = value;
-            value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
-            if (stop_search) {
-                if (root_moves <= 1) value = lastvalue;
-                break;
-            }
-        }
-        if (root_moves == 1 && i > 3 && in_check(board.side) &&
-            !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)))
-            break;
-        lastvalue = value;
-        alpha = value - ASPIRATION < -INF_SCORE ? -INF_SCORE : value - ASPIRATION;
-        beta = value + ASPIRATION > INF_SCORE ? INF_SCORE : value + ASPIRATION;
-        if (i > 2) show_pv(value);
+    if (limits.lines <= 1 && !limits.strength_elo) {
+        show_pv(think_one_line());
+        show_search_stats();
+        return 0;
     }
-    show_pv(value);
+    const int field = limits.lines > 1;  // "multipv k" only when several lines were asked
+    if (limits.strength_elo) {
+        // From empty tables: what the level plays then depends on the position alone, not on
+        // what the searches before it left in the table, the killers and the history.
+        clear_search_memory();
+        think_lines(STRENGTH_LINES, 0);
+        if (root_state.line_count > 0) {
+            const int r = choose_weaker_line();
+            root_state.line[0] = root_state.line[r];
+            root_state.line_count = 1;
+        }
+    } else {
+        think_lines(limits.lines, 1);
+    }
+    for (int r = 0; r < root_state.line_count; r++) show_line(root_state.line[r], field ? r + 1 : 0);
+    if (root_state.line_count > 0) load_root_line(&root_state.line[0]);
     show_search_stats();
     return 0;
 }
