@@ -693,7 +693,7 @@ constexpr int MAX_MULTIPV = 64;
 // The range of UCI_Elo: the weakest level offered, and the engine's full strength on the
 // rating scale of the strength-limited ladder it was measured against (see think.cpp).
 constexpr int MIN_STRENGTH_ELO = 1000;
-constexpr int FULL_STRENGTH_ELO = 1940;
+constexpr int FULL_STRENGTH_ELO = 1990;
 struct SearchLimits {
     int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
     int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
@@ -741,6 +741,7 @@ struct RootState {
     int excluded[MAX_MULTIPV];
     int line_count;                              // lines in line[], best first
     RootLine line[MAX_MULTIPV];
+    RootLine found[MAX_MULTIPV];                 // the lines of the iteration under way
 };
 extern RootState root_state;
 #ifdef QUENOX_FUZZ
@@ -753,11 +754,14 @@ int init_search();
 // started at clock value now: sets its start and stop times, and search_flags to the flags
 // it asks for. The one writer of search_limits.
 void set_search_limits(const SearchLimits &request, int now);
-// The node count and the depth that bound a search at a limited strength (strength_elo of the
-// limits), and the spread in centipawns within which it picks one of its best lines.
+// The node count and the depth (sixteenths of a ply) that bound a search at a limited
+// strength (strength_elo of the limits), and the spread in centipawns within which it picks
+// one of its best lines; the depth in plies that the search of the position on the board
+// gets with that seed (a fraction of a ply is a chance of one more).
 uint64_t strength_nodes(int elo);
 int strength_depth(int elo);
 int strength_spread(int elo);
+int strength_search_depth(int elo, int seed);
 // Empties the transposition table, the killers, the history and the pawn-structure table:
 // what the next search finds is what it would find in a fresh process ("Clear Hash").
 void clear_search_memory();

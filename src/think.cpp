@@ -5,8 +5,9 @@
 //
 // Writes search_limits and search_flags (set_search_limits), stop_search, ply, nodes,
 // maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history
-// (init_search), idepth (think), the killers (clear_search_memory) and the private
-// last_time (checkup).
+// (init_search), idepth, root_state and pv[0] (think), the killers, the table and the
+// history (clear_search_memory, also before a limited-strength search) and the private
+// last_time (checkup). play_options is the command interpreter's.
 
 #include <cstring>
 
@@ -37,7 +38,7 @@ void set_search_limits(const SearchLimits &request, int now) {
     search_limits = request;
     if (request.strength_elo) {
         const uint64_t n = strength_nodes(request.strength_elo);
-        const int d = strength_depth(request.strength_elo);
+        const int d = strength_search_depth(request.strength_elo, request.strength_seed);
         if (!search_limits.node_limit || search_limits.node_limit > n) search_limits.node_limit = n;
         if (search_limits.max_search_depth > d) search_limits.max_search_depth = d;
     }
@@ -149,17 +150,16 @@ static RootLine current_root_line(int score, int depth) {
 // first moves they do not already have, up to want lines. The interrupted search counts
 // only for the first line, as it does for a search of one line: once it has finished a root
 // move, its best line and score stand for iteration i.
-static void keep_stopped_lines(int i, int k, const RootLine *found, const LineWindow &w, int want) {
-    RootLine kept[MAX_MULTIPV];
-    int n = 0;
-    for (int r = 0; r < k; r++) kept[n++] = found[r];
-    if (k == 0 && root_moves > 1 && root_pv_length > 0) kept[n++] = current_root_line(w.value, i);
+static void keep_stopped_lines(int i, int k, const LineWindow &w, int want) {
+    RootLine *found = root_state.found;
+    int n = k;
+    if (k == 0 && root_moves > 1 && root_pv_length > 0) found[n++] = current_root_line(w.value, i);
     for (int r = 0; r < root_state.line_count && n < want; r++) {
         int seen = 0;
-        for (int q = 0; q < n; q++) seen |= kept[q].moves[0] == root_state.line[r].moves[0];
-        if (!seen) kept[n++] = root_state.line[r];
+        for (int q = 0; q < n; q++) seen |= found[q].moves[0] == root_state.line[r].moves[0];
+        if (!seen) found[n++] = root_state.line[r];
     }
-    for (int r = 0; r < n; r++) root_state.line[r] = kept[r];
+    for (int r = 0; r < n; r++) root_state.line[r] = found[r];
     root_state.line_count = n;
 }
 
@@ -170,7 +170,7 @@ static void keep_stopped_lines(int i, int k, const RootLine *found, const LineWi
 // root_state. The number of lines is capped by the moves there are to search.
 static void think_lines(int want, int report) {
     LineWindow window[MAX_MULTIPV];
-    RootLine found[MAX_MULTIPV];
+    RootLine *found = root_state.found;
     root_state.silent = 1;
     root_state.line_count = 0;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
@@ -193,7 +193,7 @@ static void think_lines(int want, int report) {
         }
         root_state.excluded_count = 0;
         if (stopped) {
-            keep_stopped_lines(i, k, found, window[k], want);
+            keep_stopped_lines(i, k, window[k], want);
             break;
         }
         // in score order: a later line can score above an earlier one when the search of
@@ -228,32 +228,76 @@ static void think_lines(int want, int report) {
 // the "Strength Seed" option, so that a level plays the same move in the same position and a
 // game can be played again. (The time it spends is the caller's: "go" waits for the budget.)
 constexpr int STRENGTH_LINES = 4;
-// Measured on the ladder of a strength-limited engine at 10 s + 0.1 s a game: see README.
-constexpr uint64_t STRENGTH_FULL_NODES = 1 << 20;  // the node count of a level just below full
-constexpr int STRENGTH_ELO_PER_HALVING = 110;      // levels below full at which it halves
-constexpr int STRENGTH_SPREAD_PER_ELO_DIV = 5;     // spread: a centipawn per 5 levels below full
-constexpr int STRENGTH_DEPTH_ELO = 80;             // one ply of depth per 80 levels above 1,000
+
+// The search of a level is set by a point on an inner scale from MIN_STRENGTH_LEVEL to
+// TOP_STRENGTH_LEVEL (the full strength): the node count halves every
+// STRENGTH_LEVELS_PER_HALVING points below the top (falling linearly in between), the depth is
+// one ply up to STRENGTH_ONE_PLY_LEVEL, two at STRENGTH_TWO_PLY_LEVEL (in fractions between)
+// and one more for every STRENGTH_LEVELS_PER_PLY points above the one-ply level, and the
+// spread is a centipawn for every STRENGTH_LEVELS_PER_CENTIPAWN points below the top.
+constexpr int MIN_STRENGTH_LEVEL = 200;
+constexpr int TOP_STRENGTH_LEVEL = 1940;
+constexpr int STRENGTH_ONE_PLY_LEVEL = 1000;
+constexpr int STRENGTH_TWO_PLY_LEVEL = 1140;
+constexpr uint64_t STRENGTH_TOP_NODES = uint64_t{1} << 20;
+constexpr int STRENGTH_LEVELS_PER_HALVING = 110;
+constexpr int STRENGTH_LEVELS_PER_PLY = 80;
+constexpr int STRENGTH_LEVELS_PER_CENTIPAWN = 5;
+
+// UCI_Elo to the inner scale, measured (see README): each row a level of the ladder and the
+// point of the inner scale that scores even against it at 10 s + 0.1 s a game; between rows
+// linear. The rows below the ladder's lowest (1,350) come from games between the levels.
+struct StrengthPoint {
+    int elo, level;
+};
+constexpr StrengthPoint strength_tab[] = {
+    { MIN_STRENGTH_ELO, 1000 }, { 1100, 1022 }, { 1200, 1056 }, { 1300, 1097 },
+    { 1400, 1140 }, { 1600, 1430 }, { 1800, 1605 }, { FULL_STRENGTH_ELO, TOP_STRENGTH_LEVEL },
+};
+constexpr int STRENGTH_POINTS = sizeof strength_tab / sizeof strength_tab[0];
+static_assert(strength_tab[0].elo == MIN_STRENGTH_ELO && strength_tab[STRENGTH_POINTS - 1].elo == FULL_STRENGTH_ELO &&
+                  strength_tab[STRENGTH_POINTS - 1].level == TOP_STRENGTH_LEVEL,
+              "the table spans UCI_Elo's range, and its top is the full strength");
+
+// The point of the inner scale that plays at UCI_Elo elo (clamped into its range).
+static int strength_level(int elo) {
+    if (elo <= strength_tab[0].elo) return strength_tab[0].level;
+    for (int i = 1; i < STRENGTH_POINTS; i++) {
+        const StrengthPoint a = strength_tab[i - 1], b = strength_tab[i];
+        if (elo <= b.elo) return a.level + (b.level - a.level) * (elo - a.elo) / (b.elo - a.elo);
+    }
+    return TOP_STRENGTH_LEVEL;
+}
 
 static int strength_deficit(int elo) {
-    int e = elo < MIN_STRENGTH_ELO ? MIN_STRENGTH_ELO : elo > FULL_STRENGTH_ELO ? FULL_STRENGTH_ELO : elo;
-    return FULL_STRENGTH_ELO - e;
+    const int level = strength_level(elo);
+    return TOP_STRENGTH_LEVEL - (level < MIN_STRENGTH_LEVEL ? MIN_STRENGTH_LEVEL : level);
 }
 
-// Halves every STRENGTH_ELO_PER_HALVING levels, and falls linearly in between.
 uint64_t strength_nodes(int elo) {
     const int d = strength_deficit(elo);
-    const int halvings = d / STRENGTH_ELO_PER_HALVING, rest = d % STRENGTH_ELO_PER_HALVING;
-    const uint64_t n = STRENGTH_FULL_NODES >> halvings;
-    return n - n * rest / (2 * STRENGTH_ELO_PER_HALVING);
+    const int halvings = d / STRENGTH_LEVELS_PER_HALVING, rest = d % STRENGTH_LEVELS_PER_HALVING;
+    const uint64_t n = halvings < 63 ? STRENGTH_TOP_NODES >> halvings : 0;
+    const uint64_t count = n - n * static_cast<uint64_t>(rest) / (2 * STRENGTH_LEVELS_PER_HALVING);
+    return count ? count : 1;  // a node limit of 0 would be none
 }
 
+// In sixteenths of a ply. Below STRENGTH_TWO_PLY_LEVEL the depth rises from one ply to two in
+// fractions: a search then looks one ply or two deep, two with the chance the fraction says
+// (strength_search_depth). Measured, the levels between differ little in anything else: one
+// ply deep, even a wide spread only picks among the four lines' close first moves.
 int strength_depth(int elo) {
-    const int d = 1 + (FULL_STRENGTH_ELO - strength_deficit(elo) - MIN_STRENGTH_ELO) / STRENGTH_DEPTH_ELO;
-    return d > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : d;
+    const int level = TOP_STRENGTH_LEVEL - strength_deficit(elo);
+    int d;
+    if (level <= STRENGTH_ONE_PLY_LEVEL) d = 16;
+    else if (level < STRENGTH_TWO_PLY_LEVEL)
+        d = 16 + 16 * (level - STRENGTH_ONE_PLY_LEVEL) / (STRENGTH_TWO_PLY_LEVEL - STRENGTH_ONE_PLY_LEVEL);
+    else d = 16 * (1 + (level - STRENGTH_ONE_PLY_LEVEL) / STRENGTH_LEVELS_PER_PLY);
+    return d > 16 * MAX_SEARCH_DEPTH ? 16 * MAX_SEARCH_DEPTH : d;
 }
 
 int strength_spread(int elo) {
-    return strength_deficit(elo) / STRENGTH_SPREAD_PER_ELO_DIV;
+    return strength_deficit(elo) / STRENGTH_LEVELS_PER_CENTIPAWN;
 }
 
 // splitmix64: a well-mixed 64-bit value of x.
@@ -262,6 +306,15 @@ static uint64_t mix64(uint64_t x) {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+// The depth in plies a search at level elo of the position on the board looks: the whole
+// plies of strength_depth, and one more when a draw from the position's key and the seed
+// falls within its fraction.
+int strength_search_depth(int elo, int seed) {
+    const int d = strength_depth(elo);
+    const uint64_t draw = mix64(board.hash ^ mix64(~static_cast<uint64_t>(seed)));
+    return d / 16 + (static_cast<int>(draw & 15) < d % 16 ? 1 : 0);
 }
 
 // The rank of the line that the limited strength plays (see above).

@@ -349,7 +349,7 @@ TEST(Analysis, LimitedStrengthIsReproducibleAndPlausible) {
     EngineProcess top_level;
     start_uci(top_level);
     top_level.command("setoption name UCI_LimitStrength value true");
-    top_level.command("setoption name UCI_Elo value 1940");
+    top_level.command("setoption name UCI_Elo value 1990");
     EngineProcess plain;
     start_uci(plain);
     Search t = run_search(top_level, fen, "go depth 6"), p = run_search(plain, fen, "go depth 6");
@@ -376,7 +376,7 @@ TEST(Analysis, OptionBoundsAndBadValues) {
           { "UCI_LimitStrength takes the value true or false: UCI_LimitStrength value yes" } },
         { "setoption name UCI_Elo value -7", {} },
         { "setoption name UCI_Elo value 99999", {} },
-        { "setoption name UCI_Elo value", { "UCI_Elo takes a number, 1000 to 1940: UCI_Elo value" } },
+        { "setoption name UCI_Elo value", { "UCI_Elo takes a number, 1000 to 1990: UCI_Elo value" } },
         { "setoption name Strength Seed value -1", {} },
         { "setoption name strength  seed value 4294967296", {} },
         { "setoption name Strength Seed value x", { "Strength Seed takes a number, 0 to 2147483647: Strength Seed value x" } },
