@@ -103,8 +103,9 @@ debug:
 	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 	cmake --build build-debug -j $(JOBS)
 
+# Every build folder is build or build-<something> (see .gitignore), whichever made it.
 clean:
-	rm -rf build build-test build-sanitize build-debug build-clang build-fuzz build-micro build-pgo build-web build-windows build-windows-plain build-deb
+	rm -rf build $(wildcard build-*/)
 
 # The Debian package build-deb/quenox_<version>_<arch>.deb: the engine in /usr/games, its
 # manual page, the user's README. Built the Debian way (debian/: dh with its CMake support,

@@ -20,6 +20,7 @@ set(QUENOX_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
 target_compile_definitions(quenox_core PUBLIC QUENOX_FUZZ)
 target_compile_options(quenox_core PRIVATE -fsanitize=fuzzer-no-link ${QUENOX_FUZZ_FLAGS})
 set_target_properties(quenox quenox_bench quenox_soak PROPERTIES EXCLUDE_FROM_ALL ON)
+target_compile_options(quenox_support PRIVATE ${QUENOX_FUZZ_FLAGS})
 # Comparison tracing guides the fuzzer through the readers of outside text; in the chess
 # machinery, which no input reaches byte by byte, it only spends three quarters of the time
 # of every search.
@@ -30,8 +31,8 @@ endforeach()
 
 foreach(name uci fen move numbers)
   add_executable(fuzz_${name} fuzz/fuzz_${name}.cpp fuzz/fuzz_engine.cpp)
-  target_compile_options(fuzz_${name} PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti
-                         -fsanitize=fuzzer ${QUENOX_FUZZ_FLAGS})
+  quenox_flags(fuzz_${name} ENGINE)
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${QUENOX_FUZZ_FLAGS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${QUENOX_FUZZ_FLAGS})
-  target_link_libraries(fuzz_${name} PRIVATE quenox_core)
+  target_link_libraries(fuzz_${name} PRIVATE quenox_support)
 endforeach()

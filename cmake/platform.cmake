@@ -23,7 +23,7 @@ if(MINGW)
   set_target_properties(quenox_bench PROPERTIES EXCLUDE_FROM_ALL ON)
   # A test tool: gives the engine a Windows pipe as its input (see the file for why).
   add_executable(quenox_pipe_relay EXCLUDE_FROM_ALL tools/pipe_relay.cpp)
-  target_compile_options(quenox_pipe_relay PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti)
+  quenox_flags(quenox_pipe_relay ENGINE)
   target_link_options(quenox_pipe_relay PRIVATE -static)
 endif()
 

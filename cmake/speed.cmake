@@ -25,7 +25,7 @@ option(QUENOX_MICROBENCH "Build the microbenchmarks (needs Google Benchmark)" OF
 
 # The benchmark program: the searches of the signature, timed per position.
 add_executable(quenox_bench tools/bench.cpp)
-target_compile_options(quenox_bench PRIVATE ${QUENOX_WARNINGS} -fno-exceptions -fno-rtti)
+quenox_flags(quenox_bench ENGINE)
 target_link_libraries(quenox_bench PRIVATE quenox_core)
 
 # The profile flags go on the engine's targets themselves: this file is included after the
@@ -68,6 +68,6 @@ endif()
 if(QUENOX_MICROBENCH)
   find_package(benchmark REQUIRED)
   add_executable(quenox_microbench tools/microbench.cpp)
-  target_compile_options(quenox_microbench PRIVATE ${QUENOX_WARNINGS})
+  quenox_flags(quenox_microbench)
   target_link_libraries(quenox_microbench PRIVATE quenox_core benchmark::benchmark)
 endif()

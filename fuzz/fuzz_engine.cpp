@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 // The table limit of the fuzzing runs: a larger "Hash" request fails to allocate, so the
 // failure path is taken as often as the others and no input spends its time clearing
@@ -39,46 +38,14 @@ void fresh_engine() {
             if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) std::abort();
             close(null_fd);
         }
-        init_distance();
-        init_attack_opportunity();
-        init_quicksee();
+        init_quenox();
         started = true;
+        return;
     }
-    std::memset(know_stack, 0, sizeof know_stack);
-    std::memset(move_hist, 0, sizeof move_hist);
-    std::memset(pv, 0, sizeof pv);
-    std::memset(pv_length, 0, sizeof pv_length);
-    std::memset(history, 0, sizeof history);
-    std::memset(allattack_tab, 0, sizeof allattack_tab);
-    attack_tab[0] = attack_tab[1] = nullptr;  // no evaluation has run yet
-    root_pv_length = 0;
-    nodes = 0;
-    stop_search = 0;
-    search_flags = 0;
-    time_left = 0;
-    moves_to_go = 0;
-    set_search_limits(SearchLimits{}, 0);
-    move_overhead = 0;
-    play_options = PlayOptions{};
-    root_state.silent = root_state.excluded_count = root_state.line_count = 0;
-    // a "quit" read during a search jumps out of it between the null move's setting and
-    // clearing of this flag, which a real process never lives to see
-    null_move_evaluation = 0;
-    clear_pawn_table();
-    idepth = 0;
-    root_moves = 0;
-    maxhist = 0;
-    search_stats = SearchStats{};
-    init_vars();
-    init_board();
-    if (tt && hash_entries == START_TABLE_ENTRIES) {
-        clear_hash();
-    } else {
-        std::free(tt);
-        tt = nullptr;
-        init_hash();
-    }
-    set_position(START_FEN);
+    // a "quit" read during a search jumps out of it (between the null move's setting and
+    // clearing of its flag, say) where a real process never lives to see the state it leaves:
+    // the reset puts all of it back
+    reset_engine();
 }
 
 void feed_input(const uint8_t *data, size_t size) {

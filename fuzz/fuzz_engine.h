@@ -14,10 +14,8 @@
 
 #include "quenox.h"
 
-// Sets the engine up as a fresh process has it after start-up: the board, the per-ply
-// records, the game history, the search state and a cleared start-up table.
+// Sets the engine up as a fresh process has it after start-up (reset_engine).
 void fresh_engine();
-constexpr int START_TABLE_ENTRIES = 0x400000 / sizeof(HashEntry);  // what init_hash sets up
 
 // Standard input becomes a pipe holding these bytes (at most FEED_LIMIT of them) and closed
 // behind them, so the engine's reader meets the end of input after the last one.

@@ -4,9 +4,12 @@
 // the reader can work on: the three generators, making and taking back each move, the
 // exchange evaluation, the hanging-material measure, perft and a short search.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_engine.h"
+#include "support.h"
 
 static char text[INPUT_SIZE];
 static Board before;
@@ -30,19 +33,6 @@ static void make_and_take_back(const char *what) {
     }
 }
 
-// 1 when move is generated in the current position and does not leave the mover in check.
-static int is_legal(int move) {
-    know_stack[0].ms = &move_stack[0];
-    generate_moves();
-    for (const Move *m = know_stack[0].ms; m < know_stack[1].ms; m++) {
-        if (m->move != move) continue;
-        make_move(move);
-        const int legal = !in_check(board.xside);
-        unmake_move(move);
-        return legal;
-    }
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool started;
@@ -83,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     set_search_limits(limits, gtime());
     think();
     check_engine(text);
-    if (pv[0][0] && !is_legal(pv[0][0])) fuzz_failure("the search chose an illegal move", text);
+    const std::vector<int> legal = root_legal_moves();
+    if (pv[0][0] && std::find(legal.begin(), legal.end(), pv[0][0]) == legal.end())
+        fuzz_failure("the search chose an illegal move", text);
     return 0;
 }

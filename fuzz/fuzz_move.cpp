@@ -5,10 +5,13 @@
 // first generated move whose written form the text starts with, and the "move" command
 // must make it when it is legal and refuse it, changing nothing, when it is not.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_engine.h"
+#include "support.h"
 
 static const char *const positions[] = {
     START_FEN,
@@ -60,12 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (names(s, g->move)) expected = g->move;
     if (m != expected) fuzz_failure("parse_move named another move than the text", text);
 
-    int legal = 0;
-    if (m) {
-        make_move(m);
-        legal = !in_check(board.xside);
-        unmake_move(m);
-    }
+    const std::vector<int> moves = root_legal_moves();
+    const int legal = m && std::find(moves.begin(), moves.end(), m) != moves.end();
     const Board saved = board;
     std::snprintf(line, sizeof line, "move %s", text);
     uci_command(line);

@@ -3,7 +3,7 @@
 // byte picks the command and the keyword, the rest is the text after them; each reading is
 // compared with the C library's conversion saturated to 32 bits, through what the command
 // does with the number (the depth limit, the clock, the table size, the perft count, the
-// stop time). Standard input holds one "stop", so that a pondering or infinite "go" ends.
+// budget). Standard input holds one "stop", so that a pondering or infinite "go" ends.
 
 #include <cstring>
 #include <strings.h>
@@ -19,11 +19,6 @@ constexpr int MAX_TABLE_MB = 32;         // the allocation limit of the fuzzing 
 constexpr int64_t PERFT_START[3] = { 0, 20, 420 };
 
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-static unsigned stop_after(unsigned start, int64_t ms) {
-    int64_t t = static_cast<int64_t>(start) + ms;
-    return static_cast<unsigned>(t < 0 ? 0 : t > UINT32_MAX ? UINT32_MAX : t);
-}
 
 static int contains(const char *s, const char *word) {
     for (size_t len = std::strlen(word); *s; s++)
@@ -61,7 +56,7 @@ static void go_any(int, int) {
 static void setoption_hash(int found, int n) {
     const int status = command("setoption name Hash value ");
     if (!found) {
-        if (status != -1 || hash_entries != START_TABLE_ENTRIES)
+        if (status != -1 || hash_entries != START_HASH_ENTRIES)
             fuzz_failure("setoption: acted without a number", line);
         return;
     }
@@ -88,13 +83,13 @@ static void perft_depth(int found, int n) {
 }
 
 static void think_seconds(int found, int n) {
-    const unsigned before = static_cast<unsigned>(gtime());
+    const ClockTime before = gtime();
     command("think ");
-    const unsigned after = static_cast<unsigned>(gtime());
     const int64_t ms = static_cast<int64_t>(found ? n : 0) * 1000;
-    const unsigned stop_time = search_limits.stop_time;
-    if (stop_time < stop_after(before, ms) || stop_time > stop_after(after, ms))
-        fuzz_failure("think: another stop time", line);
+    if (!search_limits.timed || search_limits.budget != ms)
+        fuzz_failure("think: another budget", line);
+    if (clock_span(before, search_limits.start_time) > clock_span(before, gtime()))
+        fuzz_failure("think: the search did not start during the command", line);
 }
 
 static void (*const readers[])(int, int) = {

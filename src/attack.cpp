@@ -190,6 +190,7 @@ int find_checks() {
 // be carried out in one move are all counted. Reads the attack maps of the latest
 // evaluation, which must describe the current position.
 int hung_value(int side) {
+    assert(attack_maps_are_current());
     const int x = side ^ 1;
     int sum = 0;
     for (int type = QUEEN; type >= PAWN; type--) {

@@ -40,6 +40,9 @@ uint64_t check_set;
 
 uint8 allattack_tab[MAX_PLY][2][256];
 uint8 *attack_tab[2] = { &allattack_tab[0][0][64], &allattack_tab[0][1][64] };
+#ifndef NDEBUG
+HashKey attack_maps_key[MAX_PLY];
+#endif
 
 int8 quicksee_tab[6][65536];
 

@@ -620,6 +620,10 @@ static_assert(sizeof(ScoreEntry) == 16, "an entry is 16 bytes");
 // NOTE: the empty slots read key 0 and material 0: a key of 0 is never looked up.
 static ScoreEntry score_cache[SCORE_CACHE_SIZE];
 
+void clear_score_cache() {
+    for (ScoreEntry &e : score_cache) e = ScoreEntry{};
+}
+
 static inline uint32_t material_bits(int material) {
     return static_cast<uint32_t>(material) & 0x7FFFFFFFu;
 }
@@ -657,6 +661,9 @@ void mark_quiet_position() {
 int init_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
     point_attack_maps();
+#ifndef NDEBUG
+    attack_maps_key[ply] = board.hash;
+#endif
     know = &know_stack[ply];
     for (int c = WHITE; c <= BLACK; c++)
         know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
@@ -677,6 +684,9 @@ static int evaluate_after_null_move() {
     assert(ply > 0 && move_hist[board.gameply].move == 0);
     const Knowledge *below = &know_stack[ply - 1];
     point_attack_maps();
+#ifndef NDEBUG
+    attack_maps_key[ply] = board.hash;
+#endif
     std::memcpy(attack_tab[WHITE], &allattack_tab[ply - 1][WHITE][64], 128);
     std::memcpy(attack_tab[BLACK], &allattack_tab[ply - 1][BLACK][64], 128);
     know = &know_stack[ply];

@@ -302,6 +302,7 @@ static inline Move *slide_evasions(Move *m, const uint8 *sq, int xside, int f) {
 // after the move rejects those. Needs the attack maps of this position at this ply
 // (evaluate first) and know_stack[ply].ms; sets know_stack[ply + 1].ms.
 int generate_evasions() {
+    assert(attack_maps_are_current());
     const int side = board.side, xside = board.xside;
     const uint8 *sq = board.square;
     const uint8 *enemy_map = attack_tab[xside];

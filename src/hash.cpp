@@ -4,6 +4,7 @@
 // Owns tt, hash_entries and the private generation counter hash_gen. The start-up
 // allocation is init_hash (init.cpp); "setoption name Hash" replaces the table here.
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +13,27 @@
 HashEntry *tt;
 int hash_entries;
 
-static int hash_gen;  // generation of the running search, 0..63
+static int hash_gen;  // generation of the running search, 0 .. GENERATIONS - 1
+
+// The slot's packed move field (HashEntry): the move word in bits 0-23 (its flags all lie
+// below bit 24), the bound type in bits 24-25, the generation in bits 26-31.
+constexpr uint32 SLOT_MOVE_MASK = 0xFFFFFF;
+constexpr int SLOT_BOUND_SHIFT = 24;
+constexpr uint32 SLOT_BOUND_MASK = 3;
+constexpr int SLOT_GEN_SHIFT = 26;
+constexpr int GENERATIONS = 64;  // what the six bits hold; the count wraps from 63 to 0
+static_assert(static_cast<uint32>(CASTLE | MOVE_KEY_MASK | EN_PASSANT | PAWN_MOVE | CAPTURE) <=
+                  SLOT_MOVE_MASK,
+              "every move word fits its bits");
+static_assert(HASH_EXACT <= static_cast<int>(SLOT_BOUND_MASK) &&
+                  SLOT_BOUND_SHIFT + 2 == SLOT_GEN_SHIFT,
+              "the bound types fit their two bits");
+static_assert((static_cast<uint64_t>(GENERATIONS) << SLOT_GEN_SHIFT) == (uint64_t{1} << 32) &&
+                  (GENERATIONS & (GENERATIONS - 1)) == 0,
+              "the generations fill the top six bits");
+// A table set by the "Hash" option holds two slots fewer than fit its megabytes.
+constexpr size_t MEGABYTE = 1048576;
+constexpr int RESIZED_SPARE_SLOTS = 2;
 
 // A mate score (|score| at or beyond MATE_TABLE_BOUND) is stored relative to the node (root
 // distance + ply) and read back relative to the root of the probing search, so a stored mate
@@ -23,6 +44,7 @@ static int hash_gen;  // generation of the running search, 0..63
 // Measured: about 1 % more nodes per second on the benchmark at depth 9 (median of seven
 // alternating runs), within the noise of a shared machine.
 static HashEntry *slot() {
+    assert(tt && hash_entries > 0);
     const uint64_t n = static_cast<uint64_t>(hash_entries);
     return &tt[(n & (n - 1)) == 0 ? board.hash & (n - 1) : board.hash % n];
 }
@@ -31,14 +53,26 @@ static HashEntry *slot() {
 // failed allocation ends the process: there is nothing left to fall back to.
 int set_hash_size(int mb) {
     std::free(tt);
-    size_t bytes = static_cast<size_t>(mb) * 1048576u;
+    size_t bytes = static_cast<size_t>(mb) * MEGABYTE;
     tt = static_cast<HashEntry *>(std::malloc(bytes));
     if (!tt) {
         std::printf("ERROR: Couldn't allocate memory for hash table\n");
         end_process(1);
     }
-    hash_entries = static_cast<int>(bytes / sizeof(HashEntry)) - 2;
+    hash_entries = static_cast<int>(bytes / sizeof(HashEntry)) - RESIZED_SPARE_SLOTS;
     clear_hash();
+    return 0;
+}
+
+int reset_hash() {
+    if (tt && hash_entries == START_HASH_ENTRIES) {
+        clear_hash();
+    } else {
+        std::free(tt);
+        tt = nullptr;
+        init_hash();
+    }
+    hash_gen = 0;
     return 0;
 }
 
@@ -48,7 +82,7 @@ int clear_hash() {
 }
 
 int age_hash() {
-    hash_gen = (hash_gen + 1) & 63;
+    hash_gen = (hash_gen + 1) & (GENERATIONS - 1);
     return 0;
 }
 
@@ -57,18 +91,25 @@ int age_hash() {
 // HASH_NO_CUT. *move gets the stored move (0 on a miss); an upper bound below beta withdraws
 // the null-move permission whatever its depth.
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
+    assert(depth > 0 && depth <= INT16_MAX);
+    assert(-INF_SCORE <= *alpha && *alpha < *beta && *beta <= INF_SCORE);
+    assert(ply >= 0 && ply < MAX_PLY);
     const HashEntry *e = slot();
     if (e->hkey != board.hash) {
         *move = 0;
         return HASH_MISS;
     }
+    // what store_hash writes: a bound (only a cleared slot, key 0, has none), a score within
+    // the window's bounds, a move word
+    assert(((e->move >> SLOT_BOUND_SHIFT) & SLOT_BOUND_MASK) != 0 || e->hkey == 0);
+    assert(e->score >= -INF_SCORE && e->depth >= 0);
     int stored = e->score;
     int v = stored;
     if (v >= MATE_TABLE_BOUND) v -= ply;
     else if (v <= -MATE_TABLE_BOUND) v += ply;
-    int bound = static_cast<int>((e->move >> 24) & 3);
+    int bound = static_cast<int>((e->move >> SLOT_BOUND_SHIFT) & SLOT_BOUND_MASK);
     if (bound == HASH_UPPER && stored < *beta) *do_null = 0;
-    *move = static_cast<int>(e->move & 0xFFFFFF);
+    *move = static_cast<int>(e->move & SLOT_MOVE_MASK);
     if (e->depth >= depth) {
         if (bound == HASH_LOWER && v >= *beta) {
             *beta = v;
@@ -89,8 +130,13 @@ int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
 // Records the current node. A slot of this search survives a shallower result; a slot of an
 // earlier search is always replaced.
 int store_hash(int depth, int score, int flags, int move) {
+    assert(depth > 0 && depth <= INT16_MAX);
+    assert(score >= -INF_SCORE && score <= INF_SCORE);
+    assert(flags == HASH_UPPER || flags == HASH_LOWER || flags == HASH_EXACT);
+    assert((static_cast<uint32>(move) & ~SLOT_MOVE_MASK) == 0);  // what the slot holds of it
+    assert(ply >= 0 && ply < MAX_PLY);
     HashEntry *e = slot();
-    if (static_cast<int>(e->move >> 26) == hash_gen && e->depth > depth) return 0;
+    if (static_cast<int>(e->move >> SLOT_GEN_SHIFT) == hash_gen && e->depth > depth) return 0;
     if (score >= MATE_TABLE_BOUND) score += ply;
     else if (score <= -MATE_TABLE_BOUND) score -= ply;
     if (score > INF_SCORE) score = INF_SCORE;
@@ -98,7 +144,8 @@ int store_hash(int depth, int score, int flags, int move) {
     e->hkey = board.hash;
     e->score = static_cast<int16>(score);
     e->depth = static_cast<int16>(depth);
-    e->move = (static_cast<uint32>(move) & 0xFFFFFFu) | (static_cast<uint32>(flags & 3) << 24) |
-              (static_cast<uint32>(hash_gen) << 26);
+    e->move = (static_cast<uint32>(move) & SLOT_MOVE_MASK) |
+              ((static_cast<uint32>(flags) & SLOT_BOUND_MASK) << SLOT_BOUND_SHIFT) |
+              (static_cast<uint32>(hash_gen) << SLOT_GEN_SHIFT);
     return 0;
 }

@@ -1,31 +1,90 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// init.cpp -- start-up: the initialisers of the board and the per-ply records, the attack
-// geometry tables, and the transposition table's first allocation.
+// init.cpp -- start-up: the attack geometry tables, the reset of every piece of mutable state
+// to its start-up value, the initialisers of the board and of the globals, and the
+// transposition table's first allocation.
 //
-// Writes: board (init_board), ply, game_flags, know_stack[0..1].ms
-// (init_vars), distance, attack_opportunity_ and attack_opportunity, tt and hash_entries.
+// Writes: distance, attack_opportunity_ and attack_opportunity (once, at start-up); board
+// (init_board); the globals of data.cpp (init_vars); tt and hash_entries (init_hash); and
+// through the modules' own resets everything else reset_engine names.
 
 #include <cstdlib>
+#include <cstring>
 
 #include "quenox.h"
 
-// Start-up in the order every later initialiser relies on: the board before the table,
-// the geometry before the exchange table, and the start position last.
+// Start-up: first the tables computed once, which nothing changes afterwards (the geometry
+// before the exchange table built on it), then the mutable state, which ends with the start
+// position (its set-up tests for check with the geometry).
 int init_quenox() {
-    init_vars();
-    init_board();
-    init_hash();
     init_distance();
     init_attack_opportunity();
     init_quicksee();
+    reset_engine();
+    return 0;
+}
+
+// The per-ply records, the game history, the principal variation, the history counters, the
+// evaluation's caches and (in builds with asserts) the stamps of the attack maps, all zero.
+static void clear_engine_tables() {
+    std::memset(static_cast<void *>(know_stack), 0, sizeof know_stack);
+    std::memset(static_cast<void *>(move_hist), 0, sizeof move_hist);
+    std::memset(pv, 0, sizeof pv);
+    std::memset(pv_length, 0, sizeof pv_length);
+    std::memset(history, 0, sizeof history);
+    clear_pawn_table();
+    clear_score_cache();
+#ifndef NDEBUG
+    std::memset(attack_maps_key, 0, sizeof attack_maps_key);  // no maps built for a position
+#endif
+}
+
+// The one way back to the start-up state (contract in quenox.h). Left alone: the tables built
+// once at start-up; what the platform layer and the line reader hold of the input, which
+// belongs to the process and not to a game; the clock override of the tests, which the test
+// that sets it takes back; and scratch that every reader finds written first (move_stack,
+// the attack maps, the picker's bounds, the exchange evaluator's attacker lists).
+// NOTE: the first call, at start-up, finds the tables of clear_engine_tables still as the
+// program was loaded, all zero, and leaves them so: writing their half a megabyte would
+// fault in 110 pages that no command may ever touch, which took the start-up from 5.5 to 5.9
+// million instructions and some 15 % more time before the engine answers (paired runs).
+int reset_engine() {
+    static int started = 0;
+    if (started) clear_engine_tables();
+    started = 1;
+    init_vars();
+    init_board();
+    reset_hash();
+    reset_search_driver();
+    reset_consistency_sample();
     set_position(START_FEN);
     return 0;
 }
 
+// The scalars of data.cpp, and the few that other modules define in the header, at their
+// start-up values: no ply, console mode, no search and no counts, no clock values or option
+// values from a "go" or "setoption", the first two list starts at the bottom of the move
+// stack and the attack maps at ply 0's.
 int init_vars() {
     ply = 0;
     game_flags = 0;
     know_stack[0].ms = know_stack[1].ms = &move_stack[0];
+    root_pv_length = 0;
+    best_root_value = 0;
+    maxhist = 0;
+    search_stats = SearchStats{};
+    nodes = 0;
+    stop_search = 0;
+    idepth = 0;
+    root_moves = 0;
+    time_left = 0;
+    moves_to_go = 0;
+    move_overhead = 0;
+    play_options = PlayOptions{};
+    input_ignored = 0;
+    null_move_evaluation = 0;
+    check_set = 0;
+    attack_tab[WHITE] = &allattack_tab[0][WHITE][64];
+    attack_tab[BLACK] = &allattack_tab[0][BLACK][64];
     return 0;
 }
 
@@ -51,19 +110,19 @@ int init_board() {
     return 0;
 }
 
-// The start-up table: 4 MB, exactly 0x40000 slots of 16 bytes, all clear.
+// The start-up table: 4 MB, exactly START_HASH_ENTRIES slots of 16 bytes, all clear.
+// Allocates without releasing: reset_hash, its caller, releases an old table first.
 // NOTE: taken from calloc rather than cleared by hand: a block this large comes straight from
 // the system as pages that read as zero until first written, so the start-up no longer
 // writes 4 MB (about a millisecond of page faults before "uciok") and the memory becomes
 // resident only as the search uses it.
 int init_hash() {
-    constexpr size_t bytes = 0x400000;
-    tt = static_cast<HashEntry *>(std::calloc(1, bytes));
+    tt = static_cast<HashEntry *>(std::calloc(1, START_HASH_BYTES));
     if (!tt) {
         std::printf("ERROR: Couldn't allocate memory for hash table\n");
         end_process(1);
     }
-    hash_entries = static_cast<int>(bytes / sizeof(HashEntry));
+    hash_entries = START_HASH_ENTRIES;
     return 0;
 }
 

@@ -118,7 +118,7 @@ int show_lists() {
 
 // Milliseconds since the search started, as the reports count them.
 static uint32 elapsed_ms() {
-    return static_cast<uint32>(gtime()) - static_cast<uint32>(search_limits.start_time);
+    return clock_span(search_limits.start_time, gtime());
 }
 
 // Prints a root line with its depth, score (a mate when beyond +-MATE_REPORT, in moves), time

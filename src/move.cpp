@@ -94,6 +94,12 @@ static unsigned debug_counter;
 static bool debug_sample() { return (++debug_counter & 15) == 0; }
 #endif
 
+void reset_consistency_sample() {
+#ifndef NDEBUG
+    debug_counter = 0;
+#endif
+}
+
 // Plays `move` (a word the generators produce for board.side): squares, lists, castle
 // rights, en-passant square, fifty counter, key (by exclusive-or steps), the undo record of
 // know_stack[ply], the material of know_stack[ply + 1], move_hist; ply and gameply grow by
@@ -108,7 +114,9 @@ int make_move(int move) {
     const int f = move_from(move), t = move_to(move);
     const int side = board.side;
     const int p = square[f];
-    assert(on_board(f) && on_board(t) && (p >> 3) == side);
+    // a move of a piece of the side to move, to another square that holds none of its own
+    // (the word 0 is no move: a1 to a1)
+    assert(on_board(f) && on_board(t) && f != t && (p >> 3) == side && (square[t] >> 3) != side);
 
     know->undo.enpassant = board.enpassant;
     know->undo.castle = board.castle;

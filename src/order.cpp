@@ -9,14 +9,16 @@
 
 #include "quenox.h"
 
-// A history counter is a sum of cut-off depths. The quiet-move score multiplies it by 256 in
-// 32-bit unsigned arithmetic, so a counter above 2^24 - 1 would make the product wrap and the
-// move fall to the bottom of the list. Counters therefore saturate at that value (and so
-// does maxhist, which keeps maxhist + 1 from wrapping too). No normal search comes near the
-// cap, so the ordering is unchanged wherever it is not reached.
-constexpr int HISTORY_CAP = 0xFFFFFF;
-static_assert(static_cast<uint64_t>(HISTORY_CAP) * 256u <= 0xFFFFFFFFu,
-              "the capped history score cannot wrap its 32-bit product");
+// A quiet move without a killer's place scores its history counter scaled to the largest of
+// this search (maxhist) into 0 .. HISTORY_SCORE_RANGE - 1, below every other band.
+constexpr uint32 HISTORY_SCORE_RANGE = 256;
+// A history counter is a sum of cut-off depths. The quiet-move score multiplies it by
+// HISTORY_SCORE_RANGE in 32-bit unsigned arithmetic, so a counter above 2^24 - 1 would make
+// the product wrap and the move fall to the bottom of the list. Counters therefore saturate
+// at that value (and so does maxhist, which keeps maxhist + 1 from wrapping too). No normal
+// search comes near the cap, so the ordering is unchanged wherever it is not reached.
+constexpr int HISTORY_CAP = static_cast<int>(0xFFFFFFFFu / HISTORY_SCORE_RANGE);
+static_assert(HISTORY_CAP == 0xFFFFFF, "the capped history score cannot wrap its 32-bit product");
 
 // Ordering bands (see the table in order_moves).
 constexpr int PRIMO_SCORE = 1000000;
@@ -46,6 +48,7 @@ static int pick_bound[MAX_PLY];
 //   capture, victim cheaper, SEE > 0  600,000 + v - a
 //   capture, victim cheaper, SEE <= 0 550,000 + v - a
 //   quiet: mate killer 900,000, killer1 500,000, killer2 400,000, else history in 0..255
+//   (HISTORY_SCORE_RANGE)
 int order_moves(int primo_move) {
     Knowledge *know = &know_stack[ply];
     Move *first = know->ms, *end = know_stack[ply + 1].ms;
@@ -71,7 +74,7 @@ int order_moves(int primo_move) {
             m->score = KILLER2_SCORE;
         } else {
             uint32 h = static_cast<uint32>(history[board.side][f][t]);
-            m->score = static_cast<int>(h * 256u / scale);
+            m->score = static_cast<int>(h * HISTORY_SCORE_RANGE / scale);
         }
         top = m->score > top ? m->score : top;
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -160,6 +161,17 @@ constexpr unsigned CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
 constexpr int UCI_MODE = 1;
 constexpr int SEARCH_INFINITE = 1, SEARCH_PONDER = 2;
 
+// ---- the clock -----------------------------------------------------------------------------
+// A reading of the engine's clock (gtime): milliseconds in 32 bits, counting up from
+// CLOCK_START at start-up, so that the clock wraps after 2^32 ms (49.7 days) of running.
+// The one rule for readings: the time from one reading to a later one is their difference
+// in 32-bit unsigned arithmetic (clock_span), right across a wrap for any span below 2^32 ms;
+// readings themselves are never compared, so no test of the clock depends on where it is.
+typedef uint32 ClockTime;
+constexpr ClockTime CLOCK_START = 1000000;  // the reading at start-up (why: gtime)
+constexpr uint32 clock_span(ClockTime from, ClockTime to) { return to - from; }
+static_assert(clock_span(0xFFFFFFF0u, 0x10u) == 0x20, "a span stays right across the wrap");
+
 // ---- depth and score units --------------------------------------------------------------
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
@@ -263,6 +275,29 @@ struct Undo {
     HashKey hash;     // board.hash before the move
 };
 
+// The record of one ply of the current path, know_stack[ply]. Who writes each field, and when:
+//   material            make_move and make_null_move, into the child's record (ply + 1), as
+//                       the parent's less what the move took and plus what it promoted to;
+//                       init_search at ply 0; read by the evaluation (the blend of the
+//                       phases) and the search (static cut, futility, simplification)
+//   extend              the searching parent (root_search, search), into the child's record
+//                       right after the move is made; read by the child's static cut
+//   king_threat         the evaluation of this ply (kings_eval; the reply to a null move
+//                       copies the ply below's); read only by that copy
+//   pawns .. pieces     the evaluation of this ply (a null move's reply copies them); read by
+//                       the search (null move, extensions) and the evaluation's terms
+//   move, undo          make_move and make_null_move at this ply; read by the take-back
+//   killer1 .. mate_killer  update_ordering at a cut-off of a quiet move; read by
+//                       order_moves; they outlive searches (cleared by clear_search_memory)
+//   ms                  the start of this ply's move list (below)
+//   ml_last             the ordering's scorers (order_moves, order_q) and next_move
+//   check, mate_threat  declared, never written or read
+// The move lists of every ply on the path share move_stack, and the one rule for them is
+// that the next ply's list starts where this ply's ends: the list of ply p runs from
+// know_stack[p].ms up to, not including, know_stack[p + 1].ms. Each generator writes from
+// know_stack[ply].ms on and stores its end into know_stack[ply + 1].ms; a null move, tried
+// before its node generates, starts the next ply's list where this ply's starts. A command
+// that generates at the current ply first sets that ply's start to the bottom of the stack.
 struct Knowledge {
     int material;        // piece_value of all pieces but kings, both colours
     int check;           // declared; nothing writes or reads it
@@ -311,6 +346,11 @@ struct AttackList {
 
 // ---- transposition-table constants ---------------------------------------------------------
 constexpr int HASH_MISS = 0, HASH_UPPER = 1, HASH_LOWER = 2, HASH_EXACT = 3, HASH_NO_CUT = 4;
+// The start-up table: 4 MB, every byte a slot's. The "Hash" option's tables hold two slots
+// fewer than fit, so the same key may map to another slot after a resize.
+constexpr size_t START_HASH_BYTES = 0x400000;
+constexpr int START_HASH_ENTRIES = 0x40000;
+static_assert(START_HASH_BYTES / sizeof(HashEntry) == START_HASH_ENTRIES, "the 4 MB fill exactly");
 
 // ---- global state (data.cpp) -----------------------------------------------------------------
 extern Board board;                              // the one position
@@ -398,6 +438,23 @@ inline void point_attack_maps() {
     attack_tab[WHITE] = &allattack_tab[ply][WHITE][64];
     attack_tab[BLACK] = &allattack_tab[ply][BLACK][64];
 }
+#ifndef NDEBUG
+// Builds with asserts only: the key of the position each ply's maps were last built for,
+// stamped by the evaluation (data.cpp defines it).
+extern HashKey attack_maps_key[MAX_PLY];
+#endif
+// What every reader of "the maps of the latest evaluation" (the searches' in-check tests, the
+// evasion generator, quicksee, hung_value) assumes, for its asserts: attack_tab points at the
+// current ply's maps and, in builds with asserts, they were built for the position on the
+// board. A child search that evaluated deeper plies, or a position set up without an
+// evaluation, fails it.
+inline bool attack_maps_are_current() {
+#ifndef NDEBUG
+    if (attack_maps_key[ply] != board.hash) return false;
+#endif
+    return attack_tab[WHITE] == &allattack_tab[ply][WHITE][64] &&
+           attack_tab[BLACK] == &allattack_tab[ply][BLACK][64];
+}
 
 // Exchange evaluation.
 extern const int see_value[18];                  // exchange units by code
@@ -448,15 +505,14 @@ int is_stdin_waiting();                          // non-zero when bytes wait (or
 int wait_stdin(int ms);                          // the same, after waiting up to ms for bytes
 
 // time.cpp -- clock and time budget
-int gtime();                                     // monotonic clock, ms, 32 bits
-extern int (*clock_override)();                  // when set, gtime's answer (tests only)
+ClockTime gtime();                               // the monotonic clock's reading
+extern ClockTime (*clock_override)();            // when set, gtime's answer (tests only)
 constexpr int MAX_MOVE_OVERHEAD = 5000;          // ms, the top of the "Move Overhead" option
 // The budget of one "go" from time_left, moves_to_go, the game ply and the increment of the
-// side to move (ms, 0 when "go" gave none), for a search starting at clock value now with
-// the flags it asks for: returns the ms the search may run, lowers time_left and in console
-// mode prints the budget and the stop time it gives.
-int64_t alloc_time(int flags, int increment, int now);
-unsigned stop_time_after(int start, int64_t ms); // start + ms, clamped to the 32-bit clock
+// side to move (ms, 0 when "go" gave none), for a search starting at clock reading now with
+// the flags it asks for: returns the ms the search may run (0 or less: none), lowers
+// time_left and in console mode prints the budget and the reading at which it runs out.
+int64_t alloc_time(int flags, int increment, ClockTime now);
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
@@ -478,9 +534,17 @@ int bench_command_line();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
-int init_vars();
+// Puts every piece of the engine's mutable state back to its start-up value: the per-ply
+// records (killers included), the game history, the principal variation, the history
+// counters, the scalars of init_vars (counters, stop flag, clock values of "go", option
+// values), the board, the transposition table (its start-up size, empty, generation 0), the
+// search limits and mode, the progress pacing, the evaluation's caches, the consistency
+// check's sample count, and then the start position. Start-up runs it after the tables built
+// once, and every unit test starts from it, so that no test depends on what ran before it.
+int reset_engine();
+int init_vars();                                 // the scalar globals at start-up values
 int init_board();
-int init_hash();
+int init_hash();                                 // allocates the start-up table (zero pages)
 int init_distance();
 int init_attack_opportunity();
 int max_dist(int i, int j);                      // max(|drank|, |dfile|)
@@ -562,6 +626,9 @@ int unmake_move(int move);
 int make_null_move();
 int unmake_null_move();
 int board_is_consistent();                       // 1 when lists, squares, sets, guards, key agree
+// Builds with asserts check the position after every 16th make and take-back; this starts
+// that count again, so that which moves are checked does not depend on what ran before.
+void reset_consistency_sample();
 
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
@@ -639,6 +706,8 @@ extern int null_move_evaluation;
 // Empties the pawn-structure table. Its entries are keyed by the exact pawn placement, so no
 // search needs this; a test does, to compare a first evaluation with a repeated one.
 void clear_pawn_table();
+// Empties the score cache (see cached_score). Its entries are exact too; only a reset needs it.
+void clear_score_cache();
 int evaluate();                                  // centipawns, side to move's view
 // 1 and the side to move's score when a full evaluation of this position (board key and
 // know_stack[ply].material) is still cached, with quiet 1 when mark_quiet_position has been
@@ -656,6 +725,9 @@ void misc_eval();
 
 // hash.cpp -- transposition table
 int set_hash_size(int mb);
+// The table as start-up leaves it: allocated afresh by init_hash when there is none or a
+// "Hash" option replaced it, otherwise cleared; the generation back at 0.
+int reset_hash();
 int clear_hash();
 int age_hash();
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null);
@@ -668,6 +740,9 @@ int next_move();                                 // best remaining move word, or
 int update_ordering(int move, int depth, int value);
 
 // search.cpp -- root, alpha-beta and quiescence searches, node bookkeeping
+// A search reports from this iteration on, as it goes: each new best root move (root_search)
+// and each finished iteration (think). The first ones are over too soon for a line to help.
+constexpr int FIRST_REPORTED_ITERATION = 3;
 extern int best_root_value;                      // best score of the running root search
 // Moves in pv[0] as update_pv last set the root line. pv_length[0] is emptied by every root
 // search and pv[0] keeps stale moves beyond its line, so reports and the ponder move read
@@ -678,12 +753,18 @@ int update_pv(int move);
 int q_search(int alpha, int beta);
 int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);
+// The score to keep of a root search that the stop interrupted, given the score of the last
+// one that finished: its own best when it finished a root move (root_moves above 1: the
+// stop came in a later move), else that last score, since the first move's was dropped.
+inline int interrupted_root_value(int value, int last_value) {
+    return root_moves > 1 ? value : last_value;
+}
 
 // think.cpp -- the search driver
 // The limits of one search: what "go", "hint", "think", "bench" and the signature runs ask
 // of the search they start. Each of them fills a record and hands it to set_search_limits,
-// the one routine that writes search_limits; the search only reads it, and the next search
-// replaces it whole, so no limit outlives the search it was given for.
+// the one routine that writes search_limits (reset_engine empties it); the search only reads
+// it, and the next search replaces it whole, so no limit outlives the search it was given for.
 constexpr int MAX_SEARCH_DEPTH = 50;             // iterations of a search that names no depth
 // Iterations beyond this would overflow the 16-bit depth of a table slot (4 units a ply);
 // no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
@@ -697,11 +778,11 @@ constexpr int FULL_STRENGTH_ELO = 1990;
 struct SearchLimits {
     int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
     int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
-    // 1: the search stops at stop_time (once neither flag is in force); 0: it is bound by
-    // its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or "go nodes N"
-    // without a clock or a move time, or a fixed-depth signature run.
+    // 1: the search stops once it has run its budget (and neither flag is in force); 0: it
+    // is bound by its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or
+    // "go nodes N" without a clock or a move time, or a fixed-depth signature run.
     int timed = 0;
-    int64_t budget = 0;                          // ms from start_time to stop_time, when timed
+    int64_t budget = 0;                          // ms the search may run, when timed
     // The node count at which the search stops, 0 for none. Compared at the periodic check
     // only, so the search ends on the first multiple of 8,192 at or above it, at most 8,191
     // nodes past it.
@@ -716,10 +797,13 @@ struct SearchLimits {
     // The root searches only these moves (legal, distinct) when search_move_count > 0.
     int search_move_count = 0;
     int search_moves[MAX_POSITION_MOVES] = {};
-    // Set by set_search_limits, not by the caller:
-    int start_time = 0;                          // clock (ms) when the search started
-    unsigned stop_time = 0;                      // start_time + budget, within the 32-bit clock
+    ClockTime start_time = 0;                    // when the search started: set_search_limits
 };
+// 1 when a search bound by these limits has run its budget at clock reading now: a budget of
+// 0 or less is run at once (a spent clock still lets the search reach its first check).
+inline int budget_spent(const SearchLimits &limits, ClockTime now) {
+    return clock_span(limits.start_time, now) >= limits.budget;
+}
 extern SearchLimits search_limits;               // the running (or the last) search's limits
 // The options that shape the search of a "go" (and of "hint" and "think"), as "setoption"
 // left them; each search copies them into its limits.
@@ -751,9 +835,14 @@ constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 #endif
 int init_search();
 // Makes request the limits of the next search (think, or the benchmark's iteration loops),
-// started at clock value now: sets its start and stop times, and search_flags to the flags
-// it asks for. The one writer of search_limits.
-void set_search_limits(const SearchLimits &request, int now);
+// started at clock reading now: sets its start time, and search_flags to the flags it asks
+// for; a limited strength also binds the search by that level's node count and depth. The one
+// writer of search_limits (but for the reset, which empties it).
+void set_search_limits(const SearchLimits &request, ClockTime now);
+// The driver's own state back at start-up: the limits of no search, no search mode, the
+// root's lines, and the progress pacing as start-up leaves it (the first periodic check
+// prints its line).
+void reset_search_driver();
 // The node count and the depth (sixteenths of a ply) that bound a search at a limited
 // strength (strength_elo of the limits), and the spread in centipawns within which it picks
 // one of its best lines; the depth in plies that the search of the position on the board

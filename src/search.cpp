@@ -50,6 +50,20 @@ constexpr int SIMPLIFICATION_EXTENSION = ONE_PLY;  // the last piece is traded i
 constexpr int MAX_EXTENSION = ONE_PLY;
 static_assert(FUTILITY_MAX_DEPTH == IID_MIN_DEPTH, "deepening and futility depths meet");
 
+// What the searches' callers guarantee, checked at entry in builds with asserts. A window
+// lies inside the score bounds with alpha below beta (the searches return scores beyond
+// them, from a stand pat of an absurd position, but never pass one down). Depth never grows
+// along a path (a move spends a ply and earns at most one), so it stays within the root's,
+// and the deepest call is a null move's reply at depth ONE_PLY + 1 - NULL_REDUCTION_MANY.
+// The path ends one ply past MAX_SEARCH_PLY, where both searches return at once.
+[[maybe_unused]] constexpr int MIN_SEARCH_DEPTH = ONE_PLY + 1 - NULL_REDUCTION_MANY;
+[[maybe_unused]] constexpr int MAX_ROOT_DEPTH = MAX_ITERATIONS * ONE_PLY;
+static_assert(MAX_SEARCH_PLY + 1 < MAX_PLY - 1, "the deepest node can still make a move");
+[[maybe_unused]] static inline bool window_is_sound(int alpha, int beta) {
+    return -INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE;
+}
+[[maybe_unused]] static inline bool ply_is_sound() { return ply >= 0 && ply <= MAX_SEARCH_PLY + 1; }
+
 // When the king of the side to move is not attacked, a move can only leave it attacked through
 // the square it vacates, and exposes_own_king tests that with one ray walk instead of visiting
 // every enemy piece. Whether the king is attacked is read off the attack map of the node's
@@ -108,6 +122,8 @@ int update_pv(int move) {
 // score; in check every evasion. Fail-soft upward; never below the alpha it receives except
 // for a mate. Leaves the position, ply and gameply as it found them.
 int q_search(int alpha, int beta) {
+    assert(window_is_sound(alpha, beta));
+    assert(ply_is_sound());
     if ((nodes & POLL_MASK) == 0) checkup();
     if (stop_search) return 0;
     init_node();
@@ -128,6 +144,7 @@ int q_search(int alpha, int beta) {
     if (value > alpha) alpha = value;
 
     // the evaluation has just rebuilt the maps: the in-check test reads them
+    assert(attack_maps_are_current());
     const int incheck = attack_tab[board.xside][king_square(board.side)];
     if (incheck) {
         generate_evasions();
@@ -171,6 +188,27 @@ static inline int futility_margin_for(int depth, int material) {
     return depth > FUTILITY_WIDE_DEPTH ? FUTILITY_END_WIDE : FUTILITY_END_NARROW;
 }
 
+// Futility pruning, the one rule for both places that ask it: at a node whose static score
+// lies more than the futility margin below alpha (futile_node), a move that neither captures
+// nor promotes and earns no extension cannot lift the score to alpha, so it is not searched.
+static inline int is_futile(int futile_node, int extended, int move) {
+    return futile_node && !extended && !(move & (PROMO_MASK | CAPTURE));
+}
+
+// 1 when `move` of `mover` is a pawn's step onto its seventh rank.
+static inline int reaches_seventh(int mover, int move) {
+    return (move & PAWN_MOVE) && pawn_rank[mover][move_to(move)] == SEVENTH_RANK;
+}
+
+// 1 when a move that neither captures nor promotes earns an extension, known before it is
+// made: it checks, meets a mate threat, pushes a pawn to the seventh or is the single reply
+// to a check (the promotion and simplification extensions need what such a move lacks).
+// extension() asserts that it agrees.
+static inline int quiet_move_extends(int mover, int move, int givescheck, int mate_threat,
+                                     int single_reply) {
+    return givescheck || mate_threat || reaches_seventh(mover, move) || single_reply;
+}
+
 // The extension of a legal move just made at the node whose record is know (quarter plies,
 // at most one ply), counted into search_stats. The move is made: the mover is board.xside,
 // ply is the child's and know_stack[ply] holds the material after the move.
@@ -189,7 +227,7 @@ static inline int extension(const Knowledge *know, int move, int givescheck, int
         ext += QUEEN_PROMOTION_EXTENSION;
         search_stats.prom++;
     }
-    if ((move & PAWN_MOVE) && pawn_rank[board.xside][move_to(move)] == SEVENTH_RANK) {
+    if (reaches_seventh(board.xside, move)) {
         ext += PAWN_SEVENTH_EXTENSION;
         search_stats.pawn7++;
     }
@@ -203,6 +241,9 @@ static inline int extension(const Knowledge *know, int move, int givescheck, int
         ext += SIMPLIFICATION_EXTENSION;
         search_stats.simple++;
     }
+    assert((move & (PROMO_MASK | CAPTURE)) ||
+           (ext != 0) ==
+               quiet_move_extends(board.xside, move, givescheck, mate_threat, single_reply));
     return ext > MAX_EXTENSION ? MAX_EXTENSION : ext;
 }
 
@@ -227,6 +268,10 @@ int search(int depth, int alpha, int beta, int do_null) {
     int mate_threat = 0, moves_searched = 0, try_futility_cut = 0, futility_margin = 0;
     int pv_node = beta - alpha > 1;
     Knowledge *know = &know_stack[ply];
+    assert(window_is_sound(alpha, beta));
+    assert(depth >= MIN_SEARCH_DEPTH && depth <= MAX_ROOT_DEPTH);
+    assert(ply_is_sound());
+    assert(do_null == 0 || do_null == 1);
 
     if ((nodes & POLL_MASK) == 0) checkup();
     if (stop_search) return 0;
@@ -253,6 +298,7 @@ int search(int depth, int alpha, int beta, int do_null) {
     }
 
     int ev = evaluate();
+    assert(attack_maps_are_current());
     int incheck = attack_tab[board.xside][king_square(board.side)];
 
     // null move (depth above one ply) and static cut (exactly one ply left)
@@ -296,11 +342,14 @@ int search(int depth, int alpha, int beta, int do_null) {
         hash_move = pv[ply][ply];
     }
 
-    // futility set-up, only at null-window nodes near the horizon
+    // futility set-up, only at null-window nodes near the horizon. A null window's alpha
+    // never moves in the move loop (a move that raises it reaches beta and cuts off), so
+    // whether the static score lies more than the margin below it is known once for all moves.
     if (depth <= FUTILITY_MAX_DEPTH && !incheck && !pv_node) {
         try_futility_cut = 1;
         futility_margin = futility_margin_for(depth, know->material);
     }
+    const int futile_node = try_futility_cut && alpha - futility_margin > ev;
 
     order_moves(hash_move);
 
@@ -312,19 +361,21 @@ int search(int depth, int alpha, int beta, int do_null) {
     for (int move = next_move(); move; move = next_move()) {
         int givescheck = isa_check(move);
 
-        // futility decided before the move is made: a quiet move of a piece other than the
-        // king that earns no extension (no check, no mate threat, no push to the seventh;
-        // single_reply needs a check, so it is 0 here) is pruned below once found legal, and
-        // with the king safe its legality is one ray walk on this board. It counts as
-        // searched, as it would below; no counter moves, as none would.
+        // futility decided before the move is made: a futile move would be pruned below once
+        // found legal, and for a move of a piece other than the king (castling is the king's)
+        // with the king safe, legality is one ray walk on this board. It counts as searched,
+        // as it would below; no counter moves, as none would for a move with no extension.
         // NOTE: 208,088 moves of the signature at depth 6 are pruned so; making and taking
         // them back cost 55 million of its 1,585 million instructions, and this way it takes
         // 1,547 million (callgrind).
-        if (king_safe && try_futility_cut && !givescheck && !mate_threat &&
-            !(move & (PROMO_MASK | CAPTURE | CASTLE)) &&
-            move_from(move) != king_square(board.side) &&
-            !((move & PAWN_MOVE) && pawn_rank[board.side][move_to(move)] == SEVENTH_RANK) &&
-            alpha - futility_margin > ev) {
+        // NOTE: futile_node comes first although is_futile tests it too: at most nodes it is
+        // 0, and the extension's conditions are then not even worked out (1.2 million of the
+        // 976 million instructions of the signature at depth 6, callgrind).
+        if (futile_node && king_safe &&
+            is_futile(futile_node,
+                      quiet_move_extends(board.side, move, givescheck, mate_threat, single_reply),
+                      move) &&
+            move_from(move) != king_square(board.side)) {
             if (would_expose_own_king(move)) {
                 if (stop_search) return bestvalue;
                 continue;
@@ -345,9 +396,8 @@ int search(int depth, int alpha, int beta, int do_null) {
         const int ext = extension(know, move, givescheck, mate_threat, single_reply);
         know_stack[ply].extend = ext;
 
-        // futility: a quiet move that cannot lift the score to alpha
-        if (try_futility_cut && ext == 0 && !(move & (PROMO_MASK | CAPTURE)) &&
-            alpha - futility_margin > ev) {
+        // futility, for the moves not decided before they were made
+        if (is_futile(futile_node, ext, move)) {
             unmake_move(move);
             continue;
         }
@@ -401,8 +451,9 @@ static int root_move_allowed(int move) {
 // Searches every legal root move with the window (alpha, beta), the first with the full
 // window and the rest with null windows and a re-search; no table, no pruning, no killers.
 // Only the moves root_move_allowed lets through count; the others are skipped before they
-// are made. Returns best_root_value (0 in a stalemate). Prints each new best move from the
-// third iteration on, unless the driver reports the lines itself (a MultiPV search).
+// are made. Returns best_root_value (0 in a stalemate). Prints each new best move (one other
+// than the line's first) from FIRST_REPORTED_ITERATION on, unless the driver reports the
+// lines itself (a MultiPV search).
 int root_search(int depth, int alpha, int beta) {
     best_root_value = -INF_SCORE;
     root_moves = 0;
@@ -444,7 +495,7 @@ int root_search(int depth, int alpha, int beta) {
             best_root_value = value;
             if (value > alpha) {
                 alpha = value;
-                if (idepth > 2 && move != pv[0][0]) {
+                if (idepth >= FIRST_REPORTED_ITERATION && move != pv[0][0]) {
                     update_pv(move);
                     if (!root_state.silent) show_pv(best_root_value);
                 } else {

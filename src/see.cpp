@@ -109,6 +109,7 @@ int quicksee(int move) {
     int p = board.square[f];
     int c = p >> 3, type = p & 7;
     assert(type >= PAWN && type <= KING);
+    assert(attack_maps_are_current());
     int own = attack_tab[c][t];
     int other = attack_tab[c ^ 1][t];
     int value = see_value[board.square[t]];

@@ -53,43 +53,61 @@ static const char *const test_fen[num_tests] = {
     "2rr2k1/pp2Bnq1/4R1p1/5p1p/B2P1P2/2P5/P5P1/4Q1K1 w - - 0 33",
     "8/8/8/3K1P2/2p4p/k2p3P/3Br3/1R6 w - - 0 67",
 };
-constexpr int BENCH_MS = 10000;  // clock per position
+constexpr int BENCH_SECONDS = 10;  // the clock of each position
+// The benchmark prints each finished iteration from this one on (the first five of a
+// position take a few milliseconds between them).
+constexpr int BENCH_FIRST_REPORTED_ITERATION = 6;
 
-// Searches each test position for 10 seconds (or up to max_depth plies), printing its line
+// The benchmark's iteration loop on the position set up, after set_search_limits: iterations
+// 1, 2, ... up to the limits' depth, each a full-window root search, until one is stopped.
+// *value is the score of the last finished iteration, and becomes the one to keep after
+// this loop (interrupted_root_value when the stop came). Prints each finished iteration from
+// BENCH_FIRST_REPORTED_ITERATION on when report is set. Returns the iteration that was
+// running when the stop came, or the depth limit + 1 when every iteration finished.
+// NOTE: one of the engine's two iteration loops, kept apart on purpose: think's searches
+// inside an aspiration window, reports from FIRST_REPORTED_ITERATION and ends early in check
+// with a single reply. The benchmark's depth totals and the search signature are this loop's.
+static int benchmark_iterations(int *value, int report) {
+    init_search();
+    int j;
+    for (j = 1; j <= search_limits.max_search_depth; j++) {
+        idepth = j;
+        const int v = root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
+        if (stop_search) {
+            *value = interrupted_root_value(v, *value);
+            break;
+        }
+        if (report && j >= BENCH_FIRST_REPORTED_ITERATION) show_pv(v);
+        *value = v;
+    }
+    return j;
+}
+
+// Searches each test position for BENCH_SECONDS (or up to max_depth plies), printing its line
 // and statistics, then the average depth reached and the average speed. The table and the
-// killers carry over from one position to the next. Leaves the last position set up.
+// killers carry over from one position to the next, and so does the score of the last
+// finished iteration. Leaves the last position set up.
 int benchmark(int max_depth) {
     SearchLimits limits;
     limits.max_search_depth = max_depth;
     limits.timed = 1;
-    limits.budget = BENCH_MS;
-    int t_depth = 0;
-    uint64_t t_nps = 0;  // nodes are 64-bit, and so are the figures made from them
-    int value = 0;       // the value of the previous iteration, kept across positions
+    limits.budget = BENCH_SECONDS * 1000;
+    int t_depth = 0;      // the iterations running at the end, summed over the positions
+    uint64_t t_nps = 0;   // nodes are 64-bit, and so are the figures made from them
+    int value = 0;
     for (int k = 0; k < num_tests; k++) {
         std::printf("position   %s\n", test_fen[k]);
         set_position(test_fen[k]);
         set_search_limits(limits, gtime());
-        init_search();
-        int j;
-        for (j = 1; j <= limits.max_search_depth; j++) {
-            idepth = j;
-            int v = root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
-            if (stop_search) {
-                if (root_moves > 1) value = v;
-                break;
-            }
-            if (j > 5) show_pv(v);
-            value = v;
-        }
+        t_depth += benchmark_iterations(&value, 1);
         show_pv(value);
         show_search_stats();
-        t_depth += j;
-        t_nps += nodes / 10;
+        t_nps += nodes / BENCH_SECONDS;  // as if the whole clock had been used
     }
+    // averages over the positions, the depth with two decimals
     std::printf("Averages: \n");
-    std::printf("  depth: %d.%02d \n", t_depth / 10, (t_depth % 10) * 10);
-    std::printf("  nps: %" PRIu64 " \n", t_nps / 10);
+    std::printf("  depth: %d.%02d \n", t_depth / num_tests, t_depth % num_tests * 100 / num_tests);
+    std::printf("  nps: %" PRIu64 " \n", t_nps / num_tests);
     return 0;
 }
 
@@ -103,11 +121,8 @@ uint64_t signature_position_nodes(int k, int depth) {
     limits.max_search_depth = depth;
     set_search_limits(limits, gtime());
     set_position(test_fen[k]);
-    init_search();
-    for (int j = 1; j <= limits.max_search_depth && !stop_search; j++) {
-        idepth = j;
-        root_search(j * ONE_PLY, -INF_SCORE, INF_SCORE);
-    }
+    int value = 0;
+    benchmark_iterations(&value, 0);
     return nodes;
 }
 
@@ -124,12 +139,12 @@ uint64_t signature_nodes(int depth) {
 int bench_command_line() {
     input_ignored = 1;
     uint64_t total = 0;
-    unsigned total_ms = 0;
+    uint32 total_ms = 0;
     for (int k = 0; k < SIGNATURE_POSITIONS; k++) {
         std::printf("position %d: %s\n", k + 1, test_fen[k]);
-        unsigned start = static_cast<unsigned>(gtime());
+        const ClockTime start = gtime();
         uint64_t n = signature_position_nodes(k, SIGNATURE_DEPTH);
-        unsigned ms = static_cast<unsigned>(gtime()) - start;
+        const uint32 ms = clock_span(start, gtime());
         total += n;
         total_ms += ms;
         std::printf("nodes %" PRIu64 " time %u\n", n, ms);

@@ -3,11 +3,12 @@
 // an aspiration window, the limits of a search, and the periodic clock and console check of a
 // running search.
 //
-// Writes search_limits and search_flags (set_search_limits), stop_search, ply, nodes,
-// maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length, history
-// (init_search), idepth, root_state and pv[0] (think), the killers, the table and the
-// history (clear_search_memory, also before a limited-strength search) and the private
-// last_time (checkup). play_options is the command interpreter's.
+// Writes search_limits and search_flags (set_search_limits, reset_search_driver), stop_search,
+// ply, nodes, maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length,
+// history (init_search), idepth, root_state and pv[0] (think, reset_search_driver), the
+// killers, the table and the history (clear_search_memory, also before a limited-strength
+// search) and the private last_time (checkup, reset_search_driver). play_options is the
+// command interpreter's.
 
 #include <cstring>
 
@@ -31,10 +32,13 @@ int init_search() {
 }
 
 SearchLimits search_limits;
+// The clock of the last progress line. The pacing runs across searches: no search resets it,
+// only reset_engine, to 0, so that the first check after start-up prints.
+static ClockTime last_time;
 
 // The one place where a search's limits and its start time are set (contract in quenox.h):
 // "go", "hint", "think", the benchmark and the signature runs all call it.
-void set_search_limits(const SearchLimits &request, int now) {
+void set_search_limits(const SearchLimits &request, ClockTime now) {
     search_limits = request;
     if (request.strength_elo) {
         const uint64_t n = strength_nodes(request.strength_elo);
@@ -43,8 +47,14 @@ void set_search_limits(const SearchLimits &request, int now) {
         if (search_limits.max_search_depth > d) search_limits.max_search_depth = d;
     }
     search_limits.start_time = now;
-    search_limits.stop_time = stop_time_after(now, request.timed ? request.budget : 0);
     search_flags = request.flags;
+}
+
+void reset_search_driver() {
+    search_limits = SearchLimits{};
+    search_flags = 0;
+    last_time = 0;
+    root_state.silent = root_state.excluded_count = root_state.line_count = 0;
 }
 
 void clear_search_memory() {
@@ -57,6 +67,9 @@ void clear_search_memory() {
 // ---- iterative deepening ----------------------------------------------------------------
 
 constexpr int ASPIRATION = 100;  // half width of the window around the previous score
+// In check with a single legal move a timed search ends after this iteration: the move is
+// forced, and more iterations would only spend the clock on the reply's search.
+constexpr int SINGLE_REPLY_ITERATIONS = 4;
 
 PlayOptions play_options;
 RootState root_state;
@@ -74,18 +87,15 @@ struct LineWindow {
 // the last finished search's when it completed no root move.
 static int search_line(int i, LineWindow &w, int report) {
     w.value = root_search(i * ONE_PLY, w.alpha, w.beta);
-    if (stop_search) {
-        if (root_moves <= 1) w.value = w.last;
-        return 0;
-    }
-    if (w.value <= w.alpha || w.value >= w.beta) {
+    // the score on or outside the window: report it, then search again with the full one
+    if (!stop_search && (w.value <= w.alpha || w.value >= w.beta)) {
         if (report) show_pv(w.value);
         w.last = w.value;
         w.value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
-        if (stop_search) {
-            if (root_moves <= 1) w.value = w.last;
-            return 0;
-        }
+    }
+    if (stop_search) {
+        w.value = interrupted_root_value(w.value, w.last);
+        return 0;
     }
     return 1;
 }
@@ -100,7 +110,7 @@ static void centre_window(LineWindow &w) {
 // 1 after iteration i whose root search had root_move_count moves: in check with a single
 // move to play there is nothing to look deeper for (unless pondering or infinite).
 static int single_evasion_done(int i, int root_move_count) {
-    return root_move_count == 1 && i > 3 && in_check(board.side) &&
+    return root_move_count == 1 && i >= SINGLE_REPLY_ITERATIONS && in_check(board.side) &&
            !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER));
 }
 
@@ -112,8 +122,8 @@ static int asked_mate_found(int score) {
 }
 
 // The search of one line, as the specified driver runs it: root_search reports each new best
-// move, a failed window its score, and each iteration from the third its line. Returns the
-// score to report.
+// move, a failed window its score, and each iteration from FIRST_REPORTED_ITERATION its line.
+// Returns the score to report.
 static int think_one_line() {
     LineWindow w;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
@@ -121,7 +131,7 @@ static int think_one_line() {
         if (!search_line(i, w, 1)) break;
         if (single_evasion_done(i, root_moves)) break;
         centre_window(w);
-        if (i > 2) show_pv(w.value);
+        if (i >= FIRST_REPORTED_ITERATION) show_pv(w.value);
         if (asked_mate_found(w.value)) break;
     }
     return w.value;
@@ -336,12 +346,16 @@ static int choose_weaker_line() {
 
 // Searches the current position one ply deeper each iteration up to the depth of its limits,
 // each iteration after the first inside an aspiration window of the previous score +- 100,
-// with one full-window re-search when the score lands on or outside it. Ends early when stopped,
-// after the fourth iteration in check with a single legal move (unless pondering or
-// infinite), or once it has proved the mate "go mate" asks for. With several lines asked
+// with one full-window re-search when the score lands on or outside it. Ends early when
+// stopped, after SINGLE_REPLY_ITERATIONS in check with a single legal move (unless pondering
+// or infinite), or once it has proved the mate "go mate" asks for. With several lines asked
 // (MultiPV) it searches and reports each (think_lines); at a limited strength it plays one
 // of its best lines (choose_weaker_line) and reports that one. The result is pv[0]; the
 // callers set the limits with set_search_limits beforehand.
+// NOTE: one of the engine's two iteration loops, kept apart on purpose: the benchmark's
+// (benchmark_iterations, test.cpp) searches every iteration with the full window, reports
+// from its sixth and has no early end in check; its depth totals and the search signature
+// are that loop's.
 int think() {
     const SearchLimits &limits = search_limits;
     init_search();
@@ -372,8 +386,7 @@ int think() {
 
 // ---- the periodic check ------------------------------------------------------------------
 
-constexpr unsigned UPDATE_INTERVAL = 5000;  // ms between progress lines
-static unsigned last_time;                  // clock of the last progress line; never reset
+constexpr uint32 UPDATE_INTERVAL = 5000;  // ms between progress lines
 
 // Called by the searches every 8,192 nodes: handles a waiting input line ("stop" sets
 // stop_search, "ponderhit" turns pondering into a timed search, "quit" ends the process),
@@ -385,11 +398,11 @@ static unsigned last_time;                  // clock of the last progress line; 
 // would lose the "readyok"), so a stopped search reads nothing more.
 int checkup() {
     if (stop_search) return 0;
-    unsigned t = static_cast<unsigned>(gtime());
+    const ClockTime t = gtime();
     if (is_input() && stop_think()) stop_search = 1;
     const SearchLimits &limits = search_limits;
     if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
-        t >= limits.stop_time)
+        budget_spent(limits, t))
         stop_search = 1;
     // Checking here rather than at every node keeps the hot path as it is; the price is
     // the overshoot of up to one poll interval that the node limit's contract states.
@@ -397,7 +410,7 @@ int checkup() {
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
 #endif
-    if (last_time + UPDATE_INTERVAL < t) {
+    if (clock_span(last_time, t) > UPDATE_INTERVAL) {
         last_time = t;
         show_update();
     }

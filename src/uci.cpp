@@ -260,11 +260,11 @@ static void cmd_perft(char *rest) {
         return;
     }
     std::printf("perft for depth %d\n", depth);
-    const unsigned start = static_cast<unsigned>(gtime());
+    const ClockTime start = gtime();
     ply = 0;
     nodes = 0;
     perft(depth);
-    unsigned elapsed = static_cast<unsigned>(gtime()) - start;  // unsigned: a wrap stays right
+    uint32 elapsed = clock_span(start, gtime());
     if (elapsed == 0) elapsed = 1;
     std::printf("Nodes: %llu   time: %u.%03u   Nodes/sec: %llu\n",
                 static_cast<unsigned long long>(nodes), elapsed / 1000, elapsed % 1000,
@@ -482,9 +482,9 @@ static void wait_for_reply(int wait_budget) {
         wait_budget = 0;  // one input runs in milliseconds, whatever time it gives
 #endif
         if (!wait_budget || stop_received || !limits.timed) return;
-        const unsigned now = static_cast<unsigned>(gtime());
-        if (now >= limits.stop_time) return;
-        const unsigned left = limits.stop_time - now;
+        const ClockTime now = gtime();
+        if (budget_spent(limits, now)) return;
+        const int64_t left = limits.budget - clock_span(limits.start_time, now);
         if (wait_for_input(left < 1000 ? static_cast<int>(left) : 1000) && stop_think()) return;
     }
 }
@@ -542,7 +542,7 @@ static void cmd_go(char *rest) {
     const int unclocked = !clock_given;
     if (unclocked && nodes_given)
         limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
-    const int now = gtime();
+    const ClockTime now = gtime();
     if (unclocked && movetime_given) {
         limits.timed = 1;
         limits.budget = movetime < 1 ? 1 : movetime;

@@ -187,6 +187,22 @@ TEST(Search, MoveTimeAndNodesWithoutAClock) {
     EXPECT_EQ(r.infos.back().substr(0, 13), "info depth 4 ");
 }
 
+// The progress line of a long iteration goes out at the first periodic check after start-up
+// (the clock starts far enough ahead of the pacing's start-up reading) and then no sooner
+// than five seconds after the last one: a search of 24,576 nodes prints it once, at the
+// check after the first 8,192.
+TEST(Search, FirstCheckAfterStartUpPrintsTheProgressLine) {
+    EngineProcess e;
+    start_uci(e);
+    e.send("go nodes 20000");
+    Lines progress;
+    for (const std::string &l : e.read_until_prefix("bestmove"))
+        if (l.compare(0, 11, "info nodes ") == 0) progress.push_back(l);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_TRUE(std::regex_match(progress[0], std::regex("info nodes 8192 nps [0-9]*000")))
+        << progress[0];
+}
+
 TEST(Search, InfiniteUntilStopRefusingOtherLines) {
     EngineProcess e;
     start_uci(e);
@@ -397,7 +413,8 @@ TEST(Search, BenchOnTheCommandLine) {
     e.set_exchange_timeout(600000);  // under the sanitizers: several times the release's 13 s
     e.close_input();
     ensure_engine();
-    fresh_search_state();
+    reset_engine();
+    hold_input();
     testing::internal::CaptureStdout();
     uint64_t expected = signature_nodes(SIGNATURE_DEPTH);
     testing::internal::GetCapturedStdout();

@@ -8,13 +8,14 @@
 // that never answers but keeps printing fails too. On either timeout the test fails and the
 // child is killed, so every later read returns at once and the test ends in seconds. The
 // exit status is reported as the exit code, or 128 + the signal number when the child died
-// by a signal.
+// by a signal. The pipes and the process are the support library's (ChildProcess); this
+// adds the engine's banner, the deadlines and the test failures.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 constexpr int REPLY_TIMEOUT_MS = 20000;
 constexpr int EXCHANGE_TIMEOUT_MS = 30000;
@@ -63,14 +64,10 @@ public:
     int wait_exit(int timeout_ms = REPLY_TIMEOUT_MS);
 
 private:
-    bool fill(int timeout_ms);  // reads what is available into buffer_
     void abandon(const std::string &why);  // fails the test and kills the child
-    pid_t pid_ = -1;
-    int to_child_ = -1, from_child_ = -1;
-    std::string buffer_;
-    bool eof_ = false;
+    ChildProcess child_;
     bool abandoned_ = false;
-    int status_ = -1;
+    int status_ = -1;  // the answer of wait_exit once known, -2 when the child was killed
     int exchange_ms_ = EXCHANGE_TIMEOUT_MS;
     long long exchange_deadline_ = 0;  // steady clock, ms
     std::vector<std::string> recent_;  // the last lines read, for the failure message

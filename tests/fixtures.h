@@ -25,15 +25,15 @@ constexpr int mv(int from, int to, int flags = 0) { return move_word(from, to, f
 // taken at, so a test can see when the search looked at the clock. The real clock returns
 // when the object goes, also when the test fails.
 struct TestClock {
-    static inline int now = 0, step = 0;
+    static inline ClockTime now = 0, step = 0;
     static inline std::vector<uint64_t> read_at;  // nodes at each reading
-    static int read() {
+    static ClockTime read() {
         read_at.push_back(nodes);
-        int t = now;
-        now = static_cast<int>(static_cast<uint32>(now) + static_cast<uint32>(step));
+        const ClockTime t = now;
+        now += step;
         return t;
     }
-    TestClock(int start, int advance = 0) {
+    TestClock(ClockTime start, uint32 advance = 0) {
         now = start;
         step = advance;
         read_at.clear();

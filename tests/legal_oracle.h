@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "quenox.h"
-#include "tree_walk.h"
+#include "support.h"
 
 // Starts the in-process engine once.
 inline void ensure_engine() {
@@ -26,33 +26,20 @@ inline void ensure_engine() {
 inline std::vector<std::string> legal_moves(const std::string &fen,
                                             const std::vector<std::string> &moves = {}) {
     ensure_engine();
-    std::vector<std::string> legal;
     if (set_position(fen.c_str()) != 0) {
         ADD_FAILURE() << "bad test position " << fen;
-        return legal;
+        return {};
     }
-    struct Collect {
-        std::vector<std::string> &out;
-        bool made(int move, bool is_legal, int) {
-            if (is_legal) out.push_back(lan_move(move));
-            return true;
-        }
-    };
-    auto list = [&legal]() {
-        legal.clear();
-        ply = 0;
-        know_stack[0].ms = &move_stack[0];
-        walk_legal(1, Collect{ legal });
-    };
     for (const std::string &text : moves) {
-        list();
-        if (std::find(legal.begin(), legal.end(), text) == legal.end()) {
+        const int move = find_legal(root_legal_moves(), text);
+        if (!move) {
             ADD_FAILURE() << "illegal move " << text;
             return {};
         }
         ply = 0;
-        make_move(parse_move(text.c_str()));
+        make_move(move);
     }
-    list();
+    std::vector<std::string> legal;
+    for (int m : root_legal_moves()) legal.push_back(lan_move(m));
     return legal;
 }

@@ -4,13 +4,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "fixtures.h"
 
 // The searches poll standard input every 8,192 nodes, and a closed input (or an empty file,
 // which reads as closed) ends the process as the engine must. A pipe that nobody writes to
-// keeps them searching undisturbed.
+// keeps them searching undisturbed; the unit-test runner sets it up before the first test.
 inline void hold_input() {
     static int held = 0;
     if (held) return;
@@ -26,19 +24,6 @@ inline void limit_search(int depth, int flags = 0, uint64_t node_limit = 0) {
     limits.flags = flags;
     limits.node_limit = node_limit;
     set_search_limits(limits, gtime());
-}
-
-// What a fresh process starts with: the start-up table, no killers; and no clock bound.
-inline void fresh_search_state() {
-    hold_input();
-    if (hash_entries != 0x40000) {
-        std::free(tt);
-        init_hash();
-    }
-    clear_hash();
-    for (Knowledge &k : know_stack) k.killer1 = k.killer2 = k.mate_killer = 0;
-    limit_search(MAX_SEARCH_DEPTH);
-    game_flags = 0;
 }
 
 // Sets fen up as a node at ply at_ply, as a search reaches it: counters and tables reset

@@ -216,3 +216,26 @@ TEST(HungValue, MaterialEnPrise) {
         EXPECT_EQ(hung_value(r.side), r.value);
     }
 }
+
+// Builds with asserts: every reader of the latest evaluation's maps refuses maps of another
+// ply (a child search evaluated deeper, the node did not point them back) or of another
+// position (set up, or moved to, without an evaluation).
+TEST(AttackMapsDeathTest, ReadersRefuseMapsOfAnotherPlyOrPosition) {
+    const char *fen = "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1";
+    const int pxn = mv(E4, D5, CAPTURE | PAWN_MOVE);
+    setup_position(fen);
+    evaluate();
+    EXPECT_EQ(quicksee(pxn), 3) << "the maps of this ply and this position";
+
+    ply = 1;  // a child evaluates at the next ply and the node reads on without pointing back
+    evaluate();
+    ply = 0;
+    EXPECT_DEBUG_DEATH(quicksee(pxn), "attack_maps_are_current");
+    EXPECT_DEBUG_DEATH(hung_value(WHITE), "attack_maps_are_current");
+    point_attack_maps();
+    EXPECT_EQ(quicksee(pxn), 3);
+
+    setup_position("4k3/8/8/3n4/4P3/8/8/3K4 w - - 0 1");  // another position, not evaluated
+    EXPECT_DEBUG_DEATH(hung_value(WHITE), "attack_maps_are_current");
+    EXPECT_DEBUG_DEATH(generate_evasions(), "attack_maps_are_current");
+}

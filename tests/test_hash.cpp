@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Transposition table: probe results and window updates, the replacement rule across
 // generations, the unsigned index, mate scores by ply, and the resized table.
-#include <cstdlib>
-
 #include "fixtures.h"
 
 namespace {
@@ -29,19 +27,10 @@ void store(HashKey key, int depth, int score, int flags, int move, int at_ply = 
     store_hash(depth, score, flags, move);
 }
 
+// The table of the first search: empty, generation 1.
 class HashTable : public testing::Test {
 protected:
-    void SetUp() override {
-        saved_hash_ = board.hash;
-        clear_hash();
-        age_hash();
-    }
-    void TearDown() override {
-        clear_hash();
-        board.hash = saved_hash_;
-        ply = 0;
-    }
-    HashKey saved_hash_ = 0;
+    void SetUp() override { age_hash(); }
 };
 
 }  // namespace
@@ -172,8 +161,9 @@ TEST(HashSize, ResizeKeepsTwoSlotsSpareAndClears) {
     EXPECT_EQ(probe_hash(4, &alpha, &beta, &move, &do_null), HASH_MISS);
     set_hash_size(1);
     EXPECT_EQ(hash_entries, 65534);
-    // back to the start-up table, which the search tests expect
-    std::free(tt);
-    init_hash();
-    EXPECT_EQ(hash_entries, 0x40000);
+    // the reset brings the start-up table back, empty
+    store(KEY, 8, 10, HASH_EXACT, MOVE);
+    reset_engine();
+    EXPECT_EQ(hash_entries, START_HASH_ENTRIES);
+    EXPECT_EQ(probe(KEY, 4, -100, 100).result, HASH_MISS);
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of init.cpp and of the piece-list edits: the empty board and its guard cells.
+#include <cstdio>
+
 #include "fixtures.h"
 
 TEST(InitBoard, GuardCellsAndEmptyLists) {
@@ -59,6 +61,42 @@ TEST(InitVars, StartValues) {
     EXPECT_EQ(game_flags, 0);
     EXPECT_EQ(know_stack[0].ms, &move_stack[0]);
     EXPECT_EQ(know_stack[1].ms, &move_stack[0]);
+}
+
+// Whatever a session leaves behind (options, a clock, a game, a search that was stopped by
+// its node limit, the table's entries, killers, history, cached evaluations),
+// the reset brings back the state a fresh process starts in: the same search visits the
+// same nodes, and nothing of the old session shows.
+TEST(ResetEngine, LeavesNothingOfWhatRanBefore) {
+    testing::internal::CaptureStdout();
+    const uint64_t fresh = signature_nodes(4);
+    for (const char *command :
+         { "uci", "setoption name Move Overhead value 100", "position startpos moves e2e4 e7e5",
+           "go movestogo 5 wtime 1000 btime 1000 depth 2", "go nodes 10000" }) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s", command);
+        uci_command(line);
+    }
+    ASSERT_EQ(stop_search, 1) << "the node limit stopped the last search";
+    reset_engine();
+    const uint64_t again = signature_nodes(4);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(again, fresh);
+
+    reset_engine();
+    EXPECT_EQ(game_flags, 0);
+    EXPECT_EQ(stop_search, 0);
+    EXPECT_EQ(search_flags, 0);
+    EXPECT_EQ(search_limits.node_limit, 0u);
+    EXPECT_EQ(search_limits.max_search_depth, MAX_SEARCH_DEPTH);
+    EXPECT_EQ(time_left, 0);
+    EXPECT_EQ(moves_to_go, 0);
+    EXPECT_EQ(move_overhead, 0);
+    EXPECT_EQ(board.gameply, 0);
+    EXPECT_EQ(ply, 0);
+    const HashKey key = board.hash;
+    set_position(START_FEN);
+    EXPECT_EQ(board.hash, key);
 }
 
 // ---- attack geometry ------------------------------------------------------------------------

@@ -43,14 +43,6 @@ protected:
         idepth = 7;
         game_flags = UCI_MODE;
     }
-    void TearDown() override {
-        game_flags = 0;
-        nodes = 0;
-        root_pv_length = 0;
-        std::memset(pv, 0, sizeof pv);
-        search_stats = SearchStats{};
-        maxhist = 0;
-    }
 };
 
 const std::vector<int> LINE = { mv(E2, E4, PAWN_MOVE), mv(E7, E5, PAWN_MOVE), mv(G1, F3) };

@@ -43,17 +43,7 @@ std::vector<int> hand_out() {
     return out;
 }
 
-class Ordering : public testing::Test {
-protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        std::memset(history, 0, sizeof history);
-        maxhist = 0;
-        know_stack[0].killer1 = know_stack[0].killer2 = know_stack[0].mate_killer = 0;
-        ply = 0;
-    }
-};
+class Ordering : public testing::Test {};
 
 }  // namespace
 

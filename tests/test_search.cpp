@@ -4,20 +4,16 @@
 // threat, each extension and their cap, when internal iterative deepening runs and the list
 // it must leave intact, repetitions and the principal variation. A small change to any of
 // the search's numbers fails a row here.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "search_helpers.h"
+#include "support.h"
 
 namespace {
 
-class Searching : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        stop_search = 0;
-        ply = 0;
-    }
-};
+class Searching : public testing::Test {};
 
 // The slot of the position reached by passing: the key differs by the side-to-move key only.
 const HashEntry &null_child_slot() {
@@ -29,7 +25,7 @@ const HashEntry &null_child_slot() {
 // material total when the row names one (0 keeps the position's own). Returns the static
 // score, which also builds the node's attack maps.
 int set_up_row(const char *fen, int material) {
-    fresh_search_state();
+    reset_engine();
     prepare_node(fen);
     if (material) know_stack[0].material = material;
     return evaluate();
@@ -118,6 +114,19 @@ TEST_F(Searching, QuiescenceStopRepetitionAndPlyLimit) {
     ply = 0;
 }
 
+// The path ends one ply past MAX_SEARCH_PLY: at that ply itself both searches still do their
+// work. The alpha-beta search tries the quiet push to the seventh (the quiescence search
+// would stand pat), and the quiescence search takes the queen.
+TEST_F(Searching, TheLastPlyOfThePathIsStillSearched) {
+    prepare_node("7k/8/4P3/8/8/8/8/K7 w - - 0 1", MAX_SEARCH_PLY);
+    const int ev = evaluate();
+    EXPECT_GT(search(2 * ONE_PLY, -INF_SCORE, INF_SCORE, 1), ev) << "a full node: e6e7 tried";
+    EXPECT_EQ(lan_move(pv[MAX_SEARCH_PLY][MAX_SEARCH_PLY]), std::string("e6e7"));
+
+    prepare_node("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", MAX_SEARCH_PLY);
+    EXPECT_GT(q_search(-INF_SCORE, INF_SCORE), evaluate() + 500) << "a capture searched";
+}
+
 TEST_F(Searching, MateAndStalemateByPly) {
     prepare_node("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 5);
     EXPECT_EQ(search(4, -INF_SCORE, INF_SCORE, 1), 5 - INF_SCORE);
@@ -150,7 +159,7 @@ TEST_F(Searching, StaticCutAtTheLastPly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(c.fen);
         know_stack[0].material = c.material;
         know_stack[0].extend = c.extend;
@@ -236,7 +245,7 @@ TEST_F(Searching, NullMoveConditions) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(c.fen);
         int ev = evaluate();
         int beta = ev - c.beta_below_ev;
@@ -261,7 +270,7 @@ TEST_F(Searching, NullMoveReductionByTheOpponentsPieces) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(c.fen);
         int ev = evaluate();
         int beta = ev - 500;
@@ -384,7 +393,7 @@ TEST_F(Searching, InternalDeepeningOnlyAtDeepPrincipalNodesWithoutATableMove) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_search_state();
+        reset_engine();
         prepare_node(fen);
         int ev = evaluate();
         if (c.table_move) store_hash(ONE_PLY, 0, HASH_UPPER, parse_move("d2d4"));
@@ -433,6 +442,21 @@ TEST_F(Searching, UpdatePvCopiesTheChildLineAndRemembersTheRootLength) {
     ply = 0;
 }
 
+// When the shallower search of internal deepening fails low, it is run again with the full
+// window below beta, so that some move raises alpha and heads the node's line: the move the
+// node then tries first. Here White, a queen down, fails low against any window above 0;
+// after the node itself fails low too, its line still starts with the deepening's move.
+TEST_F(Searching, InternalDeepeningSearchesAgainAfterAFailLow) {
+    prepare_node("q3k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    ASSERT_LT(evaluate(), -500);
+    EXPECT_LE(search(3 * ONE_PLY, 0, 100, 1), 0);
+    EXPECT_EQ(search_stats.iid_cnt, 1);
+    const int line_start = pv[0][0];
+    const std::vector<int> legal = root_legal_moves();
+    EXPECT_NE(std::find(legal.begin(), legal.end(), line_start), legal.end())
+        << "the line starts with a legal move: " << line_start;
+}
+
 TEST_F(Searching, InternalDeepeningKeepsTheNodesMoves) {
     // White is a queen up against a bare king. The table says that passing here fails (a bound for the passed
     // position), so this node's own null move fails and the node generates its moves. The
@@ -448,4 +472,19 @@ TEST_F(Searching, InternalDeepeningKeepsTheNodesMoves) {
     int v = search(16, alpha, beta, 1);
     EXPECT_GT(v, 500) << "a queen up is no stalemate";
     EXPECT_NE(pv_length[0], 0);
+}
+
+// Builds with asserts: what no caller passes is refused at the entry of the hot routines.
+TEST(SearchDeathTest, EntryChecksRefuseWhatNoCallerPasses) {
+    prepare_node(START_FEN);
+    EXPECT_DEBUG_DEATH(search(2 * ONE_PLY, 10, 10, 1), "window_is_sound");
+    EXPECT_DEBUG_DEATH(search(2 * ONE_PLY, -INF_SCORE - 1, 0, 1), "window_is_sound");
+    EXPECT_DEBUG_DEATH(q_search(0, INF_SCORE + 1), "window_is_sound");
+    EXPECT_DEBUG_DEATH(search(-3 * ONE_PLY, -1, 1, 1), "MIN_SEARCH_DEPTH");
+    EXPECT_DEBUG_DEATH(store_hash(ONE_PLY, 0, 0, 0), "HASH_UPPER");
+    EXPECT_DEBUG_DEATH(store_hash(ONE_PLY, INF_SCORE + 1, HASH_EXACT, 0), "INF_SCORE");
+    EXPECT_DEBUG_DEATH(make_move(0), "on_board");
+    EXPECT_DEBUG_DEATH(make_move(mv(E7, E5, PAWN_MOVE)), "on_board");  // not white's pawn
+    ply = MAX_SEARCH_PLY + 2;
+    EXPECT_DEBUG_DEATH(q_search(-1, 1), "ply_is_sound");
 }

@@ -122,18 +122,16 @@ TEST(Exchange, QuickseeWhenTheMoverDoesNotMarkTheTarget) {
     }
 }
 
-// Hand-filled bytes show the two tables at work without a position behind them.
+// Hand-filled bytes over the evaluated maps show the two tables at work whatever the
+// position behind them.
 TEST(Exchange, QuickseeReadsOnlyTheTwoBytes) {
-    setup_position("7k/8/8/3n4/4P3/8/8/7K w - - 0 1");
-    uint8 saved_w = attack_tab[WHITE][D5], saved_b = attack_tab[BLACK][D5];
+    setup_evaluated("7k/8/8/3n4/4P3/8/8/7K w - - 0 1");
     const int pxn = capture("e4d5", CAPTURE | PAWN_MOVE);
     attack_tab[WHITE][D5] = 0x1A;  // the pawn and a minor piece
     attack_tab[BLACK][D5] = 0x12;  // two minor pieces
     EXPECT_EQ(quicksee(pxn), 3 - 1);  // a minor takes the pawn back; retaking costs the minor
     attack_tab[BLACK][D5] = 0x00;
     EXPECT_EQ(quicksee(pxn), 3);
-    attack_tab[WHITE][D5] = saved_w;
-    attack_tab[BLACK][D5] = saved_b;
 }
 
 // Most valuable first, nothing seen through a piece, the from-square neither listed nor

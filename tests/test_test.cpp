@@ -3,6 +3,7 @@
 // well-known positions, which walks the evasion generator whenever a side is in check.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -46,4 +47,44 @@ TEST(Perft, MateAndStalemateCountNothing) {
     EXPECT_EQ(run_perft(3), 0u);
     setup_position("k7/8/1Q6/8/8/8/8/7K b - - 0 1");
     EXPECT_EQ(run_perft(3), 0u);
+}
+
+// The benchmark's own iteration lines start with the sixth iteration. Before it only the
+// root's lines go out, each naming a new best move, so no line there names the move of the
+// line before it; from the sixth on, each iteration's line names the best, and the closing
+// line repeats the last.
+TEST(Benchmark, IterationLinesFromTheSixth) {
+    game_flags = UCI_MODE;
+    testing::internal::CaptureStdout();
+    benchmark(6);
+    const std::string out = testing::internal::GetCapturedStdout();
+    auto first_move = [](const std::string &row) {
+        const size_t at = row.find(" pv ") + 4;
+        return row.substr(at, row.find(' ', at) - at);
+    };
+    auto without_time = [](const std::string &row) {
+        return row.substr(0, row.find(" time ")) + row.substr(row.find(" nodes "));
+    };
+    std::vector<std::vector<std::string>> positions;  // the info depth lines of each
+    size_t start = 0;
+    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) {
+        const std::string row = out.substr(start, nl - start);
+        if (row.compare(0, 11, "position   ") == 0) positions.emplace_back();
+        else if (row.compare(0, 11, "info depth ") == 0 && !positions.empty())
+            positions.back().push_back(row);
+    }
+    ASSERT_EQ(positions.size(), 10u);
+    int early_rows = 0;
+    for (const std::vector<std::string> &rows : positions) {
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(without_time(rows[rows.size() - 2]), without_time(rows.back()));
+        EXPECT_EQ(rows.back().substr(0, 13), "info depth 6 ");
+        for (size_t i = 1; i < rows.size(); i++) {
+            if (rows[i].compare(0, 13, "info depth 6 ") == 0) break;
+            SCOPED_TRACE(rows[i]);
+            early_rows++;
+            EXPECT_NE(first_move(rows[i]), first_move(rows[i - 1])) << "not the root's line";
+        }
+    }
+    EXPECT_GT(early_rows, 0) << "some position changes its best move before the sixth";
 }

@@ -32,14 +32,7 @@ std::string row_without_time(const std::string &row) {
     return row.size() < 21 ? row : row.substr(0, 15) + row.substr(21);
 }
 
-class Thinking : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        limit_search(MAX_SEARCH_DEPTH);
-        set_position(START_FEN);
-    }
-};
+class Thinking : public testing::Test {};
 
 }  // namespace
 
@@ -60,7 +53,7 @@ TEST_F(Thinking, AspirationWindowIsThePreviousScorePlusMinus100) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.second - first);
-        fresh_search_state();
+        reset_engine();
         setup_position(fen);
         int move = parse_move("g6g7");
         make_move(move);
@@ -93,6 +86,70 @@ TEST_F(Thinking, LastIterationIsPrintedTwiceThenTheStatistics) {
     EXPECT_EQ(idepth, 3);
 }
 
+// From the third iteration on the root reports each new best move as it finds it, and only
+// a new one: it searches the previous iteration's best first, and a line names each later
+// move that beats it. Here the best move changes three times in the third iteration (the
+// second iteration's best fails low first), and the fourth keeps the third's best (which
+// raises alpha at once, without a line); each iteration's own line names the best, and the
+// closing line repeats the last.
+TEST_F(Thinking, RootReportsEachNewBestMoveFromTheThirdIteration) {
+    const char *fen = "r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7";
+    game_flags = UCI_MODE;
+    run_think(fen, 2);
+    std::string best = lan_move(pv[0][0]);  // the second iteration's
+    reset_engine();
+    game_flags = UCI_MODE;
+    std::vector<std::string> rows = lines_of(run_think(fen, 4));
+    auto without_time = [](const std::string &row) {
+        const size_t at = row.find(" time "), end = row.find(" nodes ");
+        return row.substr(0, at) + row.substr(end);
+    };
+    auto first_move = [](const std::string &row) {
+        const size_t at = row.find(" pv ") + 4;
+        return row.substr(at, row.find(' ', at) - at);
+    };
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(without_time(rows[rows.size() - 2]), without_time(rows.back()));
+    rows.pop_back();
+    size_t i = 0;
+    for (int depth = 3; depth <= 4; depth++) {
+        SCOPED_TRACE(depth);
+        const std::string head = "info depth " + std::to_string(depth) + " ";
+        size_t end = i;
+        while (end < rows.size() && rows[end].compare(0, head.size(), head) == 0) end++;
+        ASSERT_GT(end, i) << "no line of this iteration";
+        if (depth == 3) {
+            EXPECT_GE(end - i, 2u) << "the best move changes in the third iteration";
+        }
+        for (; i + 1 < end; i++) {  // the root's lines, then the iteration's
+            EXPECT_NE(first_move(rows[i]), best) << "a line for a move that was best already";
+            best = first_move(rows[i]);
+        }
+        EXPECT_EQ(first_move(rows[i]), best) << rows[i];
+        i++;
+    }
+    EXPECT_EQ(i, rows.size()) << "only the third and later iterations report";
+}
+
+// A search stopped before it finished a root move keeps the score of the last iteration that
+// finished (its own is the dropped value of the interrupted move). With a single legal move
+// and no check, so that the search goes on, every stop comes in the first root move.
+TEST_F(Thinking, StopInTheOnlyRootMoveKeepsTheLastFinishedScore) {
+    game_flags = UCI_MODE;
+    std::vector<std::string> rows;
+    for (const std::string &row :
+         lines_of(run_think("6rk/8/8/8/P7/1p5p/1P5P/7K w - - 0 1", MAX_SEARCH_DEPTH, 0, 30000)))
+        if (row.compare(0, 11, "info depth ") == 0) rows.push_back(row);
+    ASSERT_EQ(stop_search, 1) << "the node limit stopped it";
+    ASSERT_EQ(root_moves, 1);
+    ASSERT_GE(rows.size(), 2u);
+    auto score = [](const std::string &row) {
+        const size_t at = row.find(" score ");
+        return row.substr(at, row.find(" time ") - at);
+    };
+    EXPECT_EQ(score(rows.back()), score(rows[rows.size() - 2])) << rows.back();
+}
+
 TEST_F(Thinking, SingleReplyInCheckStopsAfterTheFourthIteration) {
     // white's only legal move is Qxa1
     const char *fen = "Q7/8/8/4k3/8/8/6PP/r6K w - - 0 1";
@@ -101,7 +158,7 @@ TEST_F(Thinking, SingleReplyInCheckStopsAfterTheFourthIteration) {
     EXPECT_EQ(lan_move(pv[0][0]), std::string("a8a1"));
     EXPECT_EQ(root_moves, 1);
 
-    fresh_search_state();
+    reset_engine();
     run_think(fen, 6, SEARCH_INFINITE);
     EXPECT_EQ(idepth, 6) << "an infinite search goes on";
 }
@@ -120,7 +177,7 @@ TEST_F(Thinking, SameSearchSameTree) {
     int first_value = 0;
     std::vector<int> first_line;
     for (int run = 0; run < 2; run++) {
-        fresh_search_state();
+        reset_engine();
         run_think(fen, 5);
         std::vector<int> line(pv[0], pv[0] + root_pv_length);
         if (run == 0) {
@@ -150,18 +207,10 @@ TEST_F(Thinking, SignatureSixPliesDeep) {
 
 namespace {
 
-class Checking : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        stop_search = 0;
-        game_flags = 0;
-        limit_search(MAX_SEARCH_DEPTH);
-    }
-};
+class Checking : public testing::Test {};
 
 // Runs checkup at clock t and returns what it printed.
-std::string check_at(int t) {
+std::string check_at(ClockTime t) {
     TestClock clock(t);
     testing::internal::CaptureStdout();
     checkup();
@@ -171,10 +220,8 @@ std::string check_at(int t) {
 }  // namespace
 
 TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
-    // The time of the last line outlives searches, so the walk starts later than any clock
-    // an earlier test can have shown it. (Afterwards in-process searches print no progress
-    // line: the real clock is far behind.)
-    const int base = 2000000000;
+    // The walk starts from the start-up state, at the clock's start-up reading.
+    const int base = 1000000;
     game_flags = UCI_MODE;
     SearchLimits infinite;
     infinite.flags = SEARCH_INFINITE;
@@ -185,7 +232,7 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
         bool prints;
     };
     const Step steps[] = {
-        { 0, true },          // long after any earlier line
+        { 0, true },          // the first check after start-up
         { 0, false },         // not again at once
         { 5000, false },      // five seconds exactly is not more than five
         { 5001, true },
@@ -209,28 +256,36 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
     }
 }
 
-TEST_F(Checking, TimedSearchStopsAtItsStopTime) {
+TEST_F(Checking, TimedSearchStopsOnceItHasRunItsBudget) {
     struct Case {
         const char *what;
-        int flags, bound, late;  // the clock minus stop_time
+        uint32 start;          // the clock when the search started
+        int64_t budget;
+        uint32 ran;            // ms since then at the check
+        int flags, untimed;
         bool stops;
     };
+    constexpr uint32 NOW = 3000000, TOP = 0xFFFFFFFFu;
     const Case cases[] = {
-        { "a millisecond before", 0, 0, -1, false },
-        { "at the stop time", 0, 0, 0, true },
-        { "long after", 0, 0, 100000, true },
-        { "infinite", SEARCH_INFINITE, 0, 100000, false },
-        { "pondering", SEARCH_PONDER, 0, 100000, false },
-        { "bound by depth", 0, 1, 100000, false },
+        { "a millisecond before", NOW, 1000, 999, 0, 0, false },
+        { "with the budget run", NOW, 1000, 1000, 0, 0, true },
+        { "long after", NOW, 1000, 100000, 0, 0, true },
+        { "a spent clock", NOW, -500, 0, 0, 0, true },
+        { "across the wrap, before", TOP - 100, 1000, 999, 0, 0, false },
+        { "across the wrap, run", TOP - 100, 1000, 1000, 0, 0, true },
+        { "infinite", NOW, 1000, 100000, SEARCH_INFINITE, 0, false },
+        { "pondering", NOW, 1000, 100000, SEARCH_PONDER, 0, false },
+        { "bound by depth", NOW, 1000, 100000, 0, 1, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         stop_search = 0;
         SearchLimits limits;
         limits.flags = c.flags;
-        limits.timed = !c.bound;
-        set_search_limits(limits, 3000000);  // a budget of 0: the stop time is the start
-        check_at(3000000 + c.late);
+        limits.timed = !c.untimed;
+        limits.budget = c.budget;
+        set_search_limits(limits, c.start);
+        check_at(c.start + c.ran);  // wraps as the clock does
         EXPECT_EQ(stop_search, c.stops ? 1 : 0);
     }
 }
@@ -252,14 +307,13 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     }
     // a timed search whose clock moves on 100 ms at each reading stops at the first check
     // that finds the stop time reached, and counts no node after it
-    fresh_search_state();
+    reset_engine();
     TestClock clock(1000000, 100);
     setup_position(START_FEN);
     SearchLimits timed;
     timed.timed = 1;
     timed.budget = 1000;
     set_search_limits(timed, gtime());  // reading 0: the search starts at 1000000
-    const unsigned stop_time = search_limits.stop_time;
     testing::internal::CaptureStdout();
     think();
     testing::internal::GetCapturedStdout();
@@ -269,10 +323,10 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     size_t stopping = 0;
     for (size_t i = 0; i < TestClock::read_at.size() && !stopping; i++) {
         uint64_t n = TestClock::read_at[i];
-        if (n != 0 && n % 8192 == 0 && 1000000 + 100 * static_cast<int64_t>(i) >= stop_time)
+        if (n != 0 && n % 8192 == 0 && budget_spent(search_limits, 1000000 + 100 * i))
             stopping = i;
     }
-    ASSERT_NE(stopping, 0u) << "no reading reached the stop time";
+    ASSERT_NE(stopping, 0u) << "no reading found the budget run";
     EXPECT_EQ(nodes, TestClock::read_at[stopping]) << "the search went on after that check";
 }
 
@@ -294,7 +348,7 @@ TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.limit);
-        fresh_search_state();
+        reset_engine();
         run_think(START_FEN, 50, c.flags, c.limit);
         EXPECT_EQ(nodes, c.stopped_at);
         EXPECT_LT(idepth, 50);
@@ -308,7 +362,7 @@ TEST_F(Thinking, MultiPvStoppedMidIterationKeepsDistinctLines) {
     // lack, and line 1 is the answer.
     for (uint64_t limit = 8192; limit <= 20 * 8192; limit += 8192) {
         SCOPED_TRACE(limit);
-        fresh_search_state();
+        reset_engine();
         setup_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
         SearchLimits limits;
         limits.lines = 3;

@@ -9,36 +9,29 @@
 
 namespace {
 
-constexpr int NOW = 1000000;  // the clock during a budget, as the real one reads at start-up
+constexpr ClockTime NOW = 1000000;  // a clock reading during a budget
 
 struct Budget {
-    int64_t stop_time;  // as an unsigned clock value
+    int64_t budget;  // ms
     int time_left;
     std::string printed;
 };
 
-Budget run_alloc(int left, int to_go, int gameply, int flags, int mode, int now = NOW,
+Budget run_alloc(int left, int to_go, int gameply, int flags, int mode, ClockTime now = NOW,
                  int increment = 0) {
     time_left = left;
     moves_to_go = to_go;
     board.gameply = gameply;
     game_flags = mode;
     testing::internal::CaptureStdout();
-    const int64_t budget = alloc_time(flags, increment, now);
     Budget b;
+    b.budget = alloc_time(flags, increment, now);
     b.printed = testing::internal::GetCapturedStdout();
-    b.stop_time = stop_time_after(now, budget);
     b.time_left = time_left;
     return b;
 }
 
-class TimeBudget : public testing::Test {
-protected:
-    void TearDown() override {
-        time_left = moves_to_go = game_flags = move_overhead = 0;
-        board.gameply = 0;
-    }
-};
+class TimeBudget : public testing::Test {};
 
 }  // namespace
 
@@ -65,7 +58,7 @@ TEST_F(TimeBudget, SharesByMovesToGoGamePlyAndPondering) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Budget b = run_alloc(c.left, c.to_go, c.gameply, c.flags, UCI_MODE);
-        EXPECT_EQ(b.stop_time, NOW + c.budget);
+        EXPECT_EQ(b.budget, c.budget);
         EXPECT_EQ(b.time_left, c.left_after);
         EXPECT_EQ(b.printed, "") << "UCI mode prints nothing";
     }
@@ -87,28 +80,28 @@ TEST_F(TimeBudget, ExtremeClocksNeitherOverflowNorWrap) {
     // the largest clock with one move to go: four fifths of it, in 64-bit arithmetic
     Budget b = run_alloc(INT_MAX, 1, 0, 0, UCI_MODE);
     const int64_t big = static_cast<int64_t>(INT_MAX) * 8 / 10;
-    EXPECT_EQ(b.stop_time, NOW + big);
+    EXPECT_EQ(b.budget, big);
     EXPECT_EQ(b.time_left, INT_MAX - big);
 
-    // a hugely negative clock must not wrap the stop time into the far future
+    // a hugely negative clock is a spent one, not a budget wrapped into the far future
     b = run_alloc(INT_MIN, 0, 0, SEARCH_PONDER, UCI_MODE);
-    EXPECT_EQ(b.stop_time, 0);
+    EXPECT_LT(b.budget, 0);
 
     // minus divided by minus: a huge budget, and time_left clamped instead of overflowing
     b = run_alloc(INT_MIN, -1, 0, 0, UCI_MODE);
-    EXPECT_EQ(b.stop_time, NOW + static_cast<int64_t>(INT_MIN) / -1 * 8 / 10);
+    EXPECT_EQ(b.budget, static_cast<int64_t>(INT_MIN) / -1 * 8 / 10);
     EXPECT_EQ(b.time_left, INT_MIN);
 
     b = run_alloc(INT_MIN, INT_MIN, 80, 0, UCI_MODE);
     EXPECT_EQ(b.time_left, INT_MIN);
 
-    // a clock near the top of its 32 bits: the stop time stays at the top instead of
-    // wrapping to a small value that would stop the search at once
-    const uint32 late = UINT32_MAX - 1000;
-    b = run_alloc(60000, 0, 0, 0, UCI_MODE, static_cast<int>(late));
-    EXPECT_EQ(b.stop_time, UINT32_MAX);
-    b = run_alloc(600, 0, 0, 0, UCI_MODE, static_cast<int>(late));
-    EXPECT_EQ(b.stop_time, late + 15) << "within range: no clamp";
+    // a clock near the top of its 32 bits: the budget is the same, and the console shows the
+    // reading at which it runs out on the wrapped clock
+    const ClockTime late = UINT32_MAX - 1000;
+    b = run_alloc(60000, 0, 0, 0, 0, late);
+    EXPECT_EQ(b.budget, 1500);
+    EXPECT_EQ(b.printed, "cur_time: 4294966295    stop_time: 499 \n"
+                         "Using 1.500  secs out of 58.500 time left\n");
 }
 
 // With an increment for the side to move the budget gains all of it, but never more than
@@ -135,7 +128,7 @@ TEST_F(TimeBudget, IncrementAndMoveOverhead) {
         SCOPED_TRACE(c.what);
         move_overhead = c.overhead;
         Budget b = run_alloc(c.left, c.to_go, c.gameply, c.flags, UCI_MODE, NOW, c.increment);
-        EXPECT_EQ(b.stop_time, NOW + c.budget);
+        EXPECT_EQ(b.budget, c.budget);
         EXPECT_EQ(b.time_left, c.left_after);
     }
     // the console lines show the budget the search gets

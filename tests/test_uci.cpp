@@ -13,7 +13,7 @@ namespace {
 struct GoResult {
     std::string printed;
     int time_left;
-    unsigned stop_after_start;  // stop_time - start_time, for a search bound by the clock
+    int64_t budget;             // ms, for a search bound by the clock
     int64_t elapsed;            // ms the whole command took, by the engine's clock
 };
 
@@ -24,24 +24,17 @@ GoResult run_go(const char *line) {
     static char buffer[INPUT_SIZE];
     std::snprintf(buffer, sizeof buffer, "%s", line);
     testing::internal::CaptureStdout();
-    const int before = gtime();
+    const ClockTime before = gtime();
     uci_command(buffer);
     GoResult r;
-    r.elapsed = static_cast<int64_t>(static_cast<uint32>(gtime())) - static_cast<uint32>(before);
+    r.elapsed = clock_span(before, gtime());
     r.printed = testing::internal::GetCapturedStdout();
     r.time_left = time_left;
-    r.stop_after_start = search_limits.stop_time - static_cast<unsigned>(search_limits.start_time);
+    r.budget = search_limits.budget;
     return r;
 }
 
-class GoCommand : public testing::Test {
-protected:
-    void SetUp() override { fresh_search_state(); }
-    void TearDown() override {
-        time_left = 0;
-        set_position(START_FEN);
-    }
-};
+class GoCommand : public testing::Test {};
 
 }  // namespace
 
@@ -68,7 +61,7 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        fresh_search_state();
+        reset_engine();
         GoResult r = run_go(c.line);
         EXPECT_NE(r.printed.find("bestmove "), std::string::npos);
         if (std::strcmp(c.line, "go movetime") == 0) {
@@ -84,7 +77,7 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
             EXPECT_EQ(idepth, c.depth);
         }
         if (c.movetime) {
-            EXPECT_LE(r.stop_after_start, static_cast<unsigned>(c.movetime));
+            EXPECT_EQ(r.budget, c.movetime);
             EXPECT_GE(r.elapsed, c.movetime) << "a move time is not cut short";
             EXPECT_LT(idepth, 50);
         }

@@ -17,6 +17,9 @@
 // the values read and compared byte for byte with what was printed, so a stray blank, sign
 // or field is caught as surely as a wrong value.
 //
+// The engine processes, the legal moves and the clock of the deadlines come from the support
+// library of the tools and the tests (support.h).
+//
 // The program adjudicates the games itself (checkmate, stalemate, threefold repetition, the
 // fifty-move rule, insufficient material, a ply cap) and ends a game as a failure when the
 // engine answers later than its own budget plus a margin, runs its clock out, stops
@@ -51,7 +54,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +65,7 @@
 #include <vector>
 
 #include "quenox.h"
+#include "support.h"
 
 // ---- settings ------------------------------------------------------------------------
 
@@ -126,129 +129,17 @@ static const char *const result_name[RESULT_COUNT] = { "white wins", "draws", "b
 constexpr int LATE_BANDS = 8;
 static const int late_band_top[LATE_BANDS - 1] = { 0, 5, 10, 25, 50, 100, 200 };
 
-static long long now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // ---- engine processes ----------------------------------------------------------------
+// Each side's engine is a child process of the support library's (support.h).
 
-struct Engine {
-    pid_t pid = -1;
-    int to = -1, from = -1;  // its standard input and output
-    std::string buffer;      // output read but not yet taken as lines
-    bool eof = false;
-};
-
-// Ends the process (if it runs) and closes its pipes; returns how it ended, as text.
-static std::string stop_engine(Engine &e, bool wait_first) {
-    std::string how;
-    if (e.to >= 0) close(e.to);
-    if (e.pid > 0) {
-        int st = 0;
-        pid_t r = 0;
-        // a process that closed its output is on its way out: give it a moment to finish
-        for (int i = 0; wait_first && i < 200 && (r = waitpid(e.pid, &st, WNOHANG)) == 0; i++)
-            usleep(10000);
-        if (r != e.pid) {
-            kill(e.pid, SIGKILL);
-            waitpid(e.pid, &st, 0);
-            how = "killed";
-        } else if (WIFEXITED(st)) {
-            how = "exit status " + std::to_string(WEXITSTATUS(st));
-        } else if (WIFSIGNALED(st)) {
-            how = std::string("signal ") + strsignal(WTERMSIG(st));
-        }
-    }
-    if (e.from >= 0) close(e.from);
-    e = Engine();
-    return how;
-}
-
-static bool start_engine(Engine &e, const std::string &path) {
-    int in[2], out[2];
-    if (pipe(in) != 0) return false;
-    if (pipe(out) != 0) {
-        close(in[0]); close(in[1]);
-        return false;
-    }
-    e.pid = fork();
-    if (e.pid == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    e.to = in[1];
-    e.from = out[0];
-    fcntl(e.to, F_SETFD, FD_CLOEXEC);  // later engines must not hold this one's input open
-    fcntl(e.from, F_SETFD, FD_CLOEXEC);
-    return e.pid > 0;
-}
+using Engine = ChildProcess;
 
 // Writes a line; false when the engine no longer reads (it has exited).
 static bool send_line(Engine &e, const std::string &text) {
-    std::string data = text + "\n";
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(e.to, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-enum ReadStatus { LINE, TIMED_OUT, CLOSED };
-
-// The next output line, without its newline, by the clock value deadline (ms).
-static ReadStatus read_line(Engine &e, std::string &line, long long deadline) {
-    for (;;) {
-        size_t nl = e.buffer.find('\n');
-        if (nl != std::string::npos) {
-            line = e.buffer.substr(0, nl);
-            e.buffer.erase(0, nl + 1);
-            return LINE;
-        }
-        if (e.eof) return CLOSED;
-        long long left = deadline - now_ms();
-        if (left <= 0) return TIMED_OUT;
-        struct pollfd p = { e.from, POLLIN, 0 };
-        int r = poll(&p, 1, static_cast<int>(std::min(left, 1000LL)));
-        if (r < 0 && errno != EINTR) return CLOSED;
-        if (r <= 0) continue;
-        char chunk[65536];
-        ssize_t n = read(e.from, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) e.eof = true;
-        else e.buffer.append(chunk, static_cast<size_t>(n));
-    }
+    return send_to_child(e, text + "\n");
 }
 
 // ---- the game position, kept by the engine's own routines ----------------------------
-
-// The legal moves of the position on the board, as move words, generated at the current
-// ply (whose list start the caller has set) and each tried with make, in_check and unmake.
-static std::vector<int> legal_moves() {
-    std::vector<int> legal;
-    generate_moves();
-    for (Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
-        make_move(m->move);
-        if (!in_check(board.xside)) legal.push_back(m->move);
-        unmake_move(m->move);
-    }
-    return legal;
-}
-
-// The move word of the legal move whose text is text, or 0.
-static int find_legal(const std::vector<int> &legal, const std::string &text) {
-    for (int m : legal)
-        if (text == lan_move(m)) return m;
-    return 0;
-}
 
 struct Game {
     std::vector<std::string> moves;  // from the start position
@@ -280,12 +171,6 @@ static void replay_game(const Game &game) {
     Game again;
     start_game(again);
     for (int m : game.words) play_move(again, m);
-}
-
-static std::vector<int> root_legal_moves() {
-    ply = 0;
-    know_stack[0].ms = &move_stack[0];
-    return legal_moves();
 }
 
 // Neither side can mate: kings alone, or with one minor piece, or with bishops that all
@@ -379,7 +264,7 @@ static std::string check_line(const std::vector<std::string> &line) {
 // it is well formed, else what is wrong.
 static std::string check_info(const std::string &line, SearchTrace &trace) {
     const std::vector<std::string> w = split_words(line);
-    long long elapsed = now_ms() - trace.started;
+    long long elapsed = steady_ms() - trace.started;
     long long a, b, c, d;
     if (w.size() == 5 && w[1] == "nodes" && w[3] == "nps") {  // the progress line
         if (!read_number(w[2], false, a) || !read_number(w[4], false, b)) return "bad number";
@@ -477,7 +362,8 @@ static void fail(GameReport &report, int side, Reason reason, const std::string 
 static void fail_read(GameReport &report, int side, ReadStatus status, Engine &e,
                       const std::string &what) {
     if (status == TIMED_OUT) fail(report, side, HANG, "no answer while waiting for " + what);
-    else fail(report, side, CRASH, "the engine ended (" + stop_engine(e, true) + ") while waiting for " + what);
+    else fail(report, side, CRASH,
+              "the engine ended (" + stop_child(e, true) + ") while waiting for " + what);
 }
 
 // "uci" on a freshly started engine: the banner, then the identification up to "uciok"
@@ -487,10 +373,10 @@ static bool handshake(Engine &e, GameReport &report, int side, bool strict) {
         fail_read(report, side, CLOSED, e, "\"uciok\"");
         return false;
     }
-    long long deadline = now_ms() + START_TIMEOUT;
+    long long deadline = steady_ms() + START_TIMEOUT;
     std::string line;
     bool named = false;
-    for (ReadStatus s; (s = read_line(e, line, deadline)) == LINE;) {
+    for (ReadStatus s; (s = read_child_line(e, line, deadline)) == LINE;) {
         if (line == "uciok") {
             if (named) return true;
             fail(report, side, MALFORMED, "\"uciok\" without an \"id name\" line");
@@ -526,10 +412,10 @@ static bool send_options(Engine &e, const std::vector<std::string> &options, Gam
         fail_read(report, side, CLOSED, e, "\"readyok\" after the options");
         return false;
     }
-    const long long deadline = now_ms() + START_TIMEOUT;
+    const long long deadline = steady_ms() + START_TIMEOUT;
     std::string line;
     ReadStatus s;
-    while ((s = read_line(e, line, deadline)) == LINE)
+    while ((s = read_child_line(e, line, deadline)) == LINE)
         if (line == "readyok") return true;
     fail_read(report, side, s, e, "\"readyok\" after the options");
     return false;
@@ -542,7 +428,7 @@ static bool new_game(Engine &e, GameReport &report, int side) {
         fail_read(report, side, CLOSED, e, "\"readyok\"");
         return false;
     }
-    ReadStatus s = read_line(e, line, now_ms() + START_TIMEOUT);
+    ReadStatus s = read_child_line(e, line, steady_ms() + START_TIMEOUT);
     if (s != LINE) {
         fail_read(report, side, s, e, "\"readyok\"");
         return false;
@@ -565,7 +451,7 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
     const int budget = strict ? engine_budget(clocks[side], set.inc) : clocks[side];
     const std::vector<int> legal = root_legal_moves();
     SearchTrace trace;
-    trace.started = now_ms();
+    trace.started = steady_ms();
     if (!send_line(e, position_command(game)) ||
         !send_line(e, "go wtime " + std::to_string(clocks[WHITE]) + " btime " +
                           std::to_string(clocks[BLACK]) + " winc " + std::to_string(set.inc) +
@@ -576,7 +462,7 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
     const long long deadline = trace.started + budget + set.hang;
     std::string line;
     for (;;) {
-        ReadStatus s = read_line(e, line, deadline);
+        ReadStatus s = read_child_line(e, line, deadline);
         if (s != LINE) {
             fail_read(report, side, s, e, "\"bestmove\"");
             return false;
@@ -594,7 +480,7 @@ static bool engine_move(Engine &e, Game &game, int clocks[2], const Settings &se
             return false;
         }
     }
-    const int elapsed = static_cast<int>(now_ms() - trace.started);
+    const int elapsed = static_cast<int>(steady_ms() - trace.started);
 
     // the answer: "bestmove M " or "bestmove M ponder P", both legal in turn (another
     // engine's blanks are its own)
@@ -679,7 +565,7 @@ static GameReport play_game(int n, Engine engines[2], const Settings &set) {
         Engine &e = *by_colour[side];
         const int who = side_of(n, side);
         if (e.pid < 0) {
-            if (!start_engine(e, program_of(set, who))) {
+            if (!start_child(e, { program_of(set, who) })) {
                 fail(report, side, CRASH, "cannot start " + program_of(set, who));
                 ok = false;
             } else {
@@ -697,8 +583,8 @@ static GameReport play_game(int n, Engine engines[2], const Settings &set) {
         report.reason = reason;
         report.result = reason != CHECKMATE ? DRAW : board.side == WHITE ? BLACK_WINS : WHITE_WINS;
     } else {
-        stop_engine(engines[0], false);
-        stop_engine(engines[1], false);
+        stop_child(engines[0], false);
+        stop_child(engines[1], false);
     }
     report.moves = game.moves;
     return report;
@@ -765,12 +651,13 @@ static void run_worker(int first, int step, const Settings &set, int out) {
         std::string line;
         if (!judged_strictly(set, i)) {  // another engine may say nothing and exit as it likes
             send_line(engines[i], "quit");
-            stop_engine(engines[i], true);
+            stop_child(engines[i], true);
             continue;
         }
         bool bye = send_line(engines[i], "quit") &&
-                   read_line(engines[i], line, now_ms() + START_TIMEOUT) == LINE && line == "Bye";
-        std::string how = stop_engine(engines[i], true);
+                   read_child_line(engines[i], line, steady_ms() + START_TIMEOUT) == LINE &&
+                   line == "Bye";
+        std::string how = stop_child(engines[i], true);
         if (!bye || how != "exit status 0") {
             GameReport r;
             r.number = -1;
@@ -977,7 +864,7 @@ int main(int argc, char **argv) {
     const Settings set = read_settings(argc, argv);
     signal(SIGPIPE, SIG_IGN);  // a dead engine shows as a failed write and a closed output
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const long long started = now_ms();
+    const long long started = steady_ms();
 
     std::vector<pid_t> workers;
     std::vector<int> inputs;
@@ -1034,7 +921,7 @@ int main(int argc, char **argv) {
                 pending[i].erase(0, nl + 1);
                 if (r.number >= 0 && sum.games % 100 == 0)
                     std::fprintf(stderr, "soak: %d of %d games, %zu failures, %lld s\n", sum.games,
-                                 set.games, sum.failures.size(), (now_ms() - started) / 1000);
+                                 set.games, sum.failures.size(), (steady_ms() - started) / 1000);
             }
         }
     }
@@ -1044,7 +931,7 @@ int main(int argc, char **argv) {
         waitpid(pid, &st, 0);
         worker_faults += !WIFEXITED(st) || WEXITSTATUS(st) != 0;
     }
-    print_summary(sum, set, now_ms() - started);
+    print_summary(sum, set, steady_ms() - started);
     if (worker_faults || sum.games != set.games) {
         std::printf("the soak itself failed: %d workers ended badly, %d of %d games reported\n",
                     worker_faults, sum.games, set.games);
