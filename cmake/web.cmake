@@ -5,9 +5,9 @@
 # message, in a browser or in a Node.js worker thread (platform_web.cpp says how it reads).
 #
 # NOTE: Asyncify makes every function that may be on the stack at a read resumable: the
-# command loop and the searches down to the periodic check. Only the path to the two imports is
-# instrumented: the engine's one indirect call (the clock override of the tests) never reaches
-# the input. The stack of saved frames is far deeper than the search can go (MAX_PLY plies of a
+# command loop, the searches down to the periodic check, and the wait of a limited strength for
+# its time. Only the path to the three imports is instrumented: the engine's one indirect call
+# (the clock override of the tests) never reaches the input. The stack of saved frames is far deeper than the search can go (MAX_PLY plies of a
 # few hundred bytes each). Measured against the shared-memory build it replaced (the ten
 # benchmark positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler
 # only): the median ratio of their times 0.99, inside the spread of a loaded machine; the
@@ -15,7 +15,7 @@
 target_link_options(quenox PRIVATE
   -O3
   -sENVIRONMENT=web,worker,node
-  -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[worker_read,worker_waiting] -sASYNCIFY_IGNORE_INDIRECT=1
+  -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[worker_read,worker_waiting,worker_wait] -sASYNCIFY_IGNORE_INDIRECT=1
   -sASYNCIFY_STACK_SIZE=262144
   # The table may be set up to 128 MB with "setoption name Hash"; 4 MB at start-up.
   -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1

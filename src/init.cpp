@@ -72,6 +72,7 @@ int init_vars() {
     time_left = 0;
     moves_to_go = 0;
     move_overhead = 0;
+    play_options = PlayOptions{};
     input_ignored = 0;
     return 0;
 }

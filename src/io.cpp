@@ -70,6 +70,13 @@ int is_input() {
     return is_stdin_waiting();
 }
 
+// Sleeps rather than spins: the limited strength waits out its time here.
+int wait_for_input(int ms) {
+    if (input_ignored) return 0;
+    if (in_pos < in_len) return 1;
+    return wait_stdin(ms);
+}
+
 int show_board() {
     std::printf("The Board ...\n");
     for (int rank = 7; rank >= 0; rank--) {
@@ -117,33 +124,46 @@ static uint32 elapsed_ms() {
     return clock_span(search_limits.start_time, gtime());
 }
 
-// Prints the root line with its depth, score (a mate when beyond +-MATE_REPORT, in moves), time
+// Prints a root line with its depth, score (a mate when beyond +-MATE_REPORT, in moves), time
 // and nodes (of every thread): an "info" line in UCI mode, a table row of at most ten moves in
-// console mode. Only the moves update_pv last set at the root are printed (root_pv_length), up
-// to the first 0 and at most idepth of them. A helper thread's root search prints nothing: the
-// reports are the main thread's line.
-int show_pv(int score) {
-    if (thread_index != 0) return 0;
+// console mode. k is the line's rank in a MultiPV report, printed as "multipv k" (a "k:"
+// column at the console), or 0 for the one line of a search that looks for one. The moves are
+// printed up to the first 0 and at most depth of them.
+static void print_line(int depth, int k, int score, const int *moves, int length) {
     uint32 elapsed = elapsed_ms();
     const uint64_t total = searched_nodes();
-    int shown = idepth;
+    int shown = depth;
     if (game_flags & UCI_MODE) {
         int mag = score < 0 ? -score : score;
+        std::printf("info depth %d ", depth);
+        if (k) std::printf("multipv %d ", k);
         if (mag <= MATE_REPORT) {
-            std::printf("info depth %d score cp %d time %u nodes %" PRIu64 " pv ", idepth, score,
-                        elapsed, total);
+            std::printf("score cp %d time %u nodes %" PRIu64 " pv ", score, elapsed, total);
         } else {
             int n = mate_in_moves(mag);
-            std::printf("info depth %d score mate %d time %u nodes %" PRIu64 " pv ", idepth,
-                        score > 0 ? n : -n, elapsed, total);
+            std::printf("score mate %d time %u nodes %" PRIu64 " pv ", score > 0 ? n : -n, elapsed,
+                        total);
         }
     } else {
-        std::printf("%3d  %6d    %6u  %8" PRIu64 "    ", idepth, score, elapsed, total);
+        std::printf("%3d  %6d    %6u  %8" PRIu64 "    ", depth, score, elapsed, total);
+        if (k) std::printf("%d: ", k);
         if (shown > 10) shown = 10;
     }
-    if (shown > root_pv_length) shown = root_pv_length;
-    for (int i = 0; i < shown && pv[0][i]; i++) std::printf("%s ", lan_move(pv[0][i]));
+    if (shown > length) shown = length;
+    for (int i = 0; i < shown && moves[i]; i++) std::printf("%s ", lan_move(moves[i]));
     std::printf("\n");
+}
+
+// The root line as update_pv last set it (root_pv_length moves of pv[0]) at depth idepth. A
+// helper thread's root search prints nothing: the reports are the main thread's line.
+int show_pv(int score) {
+    if (thread_index != 0) return 0;
+    print_line(idepth, 0, score, pv[0], root_pv_length);
+    return 0;
+}
+
+int show_line(const RootLine &line, int k) {
+    print_line(line.depth, k, line.score, line.moves, line.length);
     return 0;
 }
 

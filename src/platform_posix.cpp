@@ -35,6 +35,15 @@ int is_stdin_waiting() {
     return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
 }
 
+// The same answer, after waiting up to ms milliseconds for bytes (or the end of input). A
+// signal may end the wait early; the caller asks again.
+int wait_stdin(int ms) {
+    struct pollfd p = { STDIN_FILENO, POLLIN, 0 };
+    int r = poll(&p, 1, ms < 0 ? 0 : ms);
+    if (r < 0) return errno == EINTR ? 0 : 1;
+    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
 // A thread's stack. The search needs well under a megabyte, but glibc takes the thread's copy of
 // the per-thread globals (1.3 MB, mostly the move stack) from the same block, so the block is
 // the size a main thread usually gets; only the pages a thread touches are ever allocated.

@@ -36,12 +36,20 @@ EM_JS(int, worker_waiting, (), {
     return Asyncify.handleSleep((wakeUp) => Module['quenoxInput'].poll(wakeUp));
 });
 
+EM_JS(int, worker_wait, (int ms), {
+    return Asyncify.handleSleep((wakeUp) => Module['quenoxInput'].wait(ms, wakeUp));
+});
+
 int read_stdin(char *buf, int size) {
     return worker_read(buf, size);
 }
 
 int is_stdin_waiting() {
     return worker_waiting();
+}
+
+int wait_stdin(int ms) {
+    return worker_wait(ms);
 }
 
 // NOTE: the browser build searches with one thread (MAX_THREADS is 1 there). A worker can start

@@ -103,6 +103,17 @@ int is_stdin_waiting() {
     return waiting;
 }
 
+// The same answer, after waiting up to ms milliseconds for bytes (or the end of input).
+int wait_stdin(int ms) {
+    InitOnceExecuteOnce(&reader_started, start_reader, nullptr, nullptr);
+    EnterCriticalSection(&queue_lock);
+    if (queue_count == 0 && !input_ended && ms > 0)
+        SleepConditionVariableCS(&queue_filled, &queue_lock, static_cast<DWORD>(ms));
+    int waiting = queue_count > 0 || input_ended;
+    LeaveCriticalSection(&queue_lock);
+    return waiting;
+}
+
 struct ThreadStart {
     void (*body)(int);
     int index;

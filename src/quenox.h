@@ -341,6 +341,15 @@ struct SearchStats {  // ext and kt are never counted: printed as 0 (kt) or not 
     int ext, prom, pawn7, single, mthreat, kt, check, simple, iid_cnt;
 };
 
+// One line of the root: a first move and the line that follows it, with its score
+// (centipawns, root side's view) and the iteration that found it.
+struct RootLine {
+    int score;
+    int depth;          // plies
+    int length;         // moves in moves[]
+    int moves[MAX_PLY];
+};
+
 struct Attack {
     uint16 type;    // piece-kind bits that attack along this difference
     int16 vector;   // unit step from the target toward the attacker, 0 if no line
@@ -519,6 +528,7 @@ int refuse_long_line();                          // the reply to a line readline
 // next input instead, so that those paths can be fuzzed like any other.
 [[noreturn]] void end_process(int status);
 int is_input();                                  // non-zero when input waits (or input closed)
+int wait_for_input(int ms);                      // is_input, after waiting up to ms for a byte
 // Non-zero while the searches must not read standard input at all (is_input answers 0): the
 // command-line benchmark sets it, so that its node counts do not depend on what its input
 // holds or whether it is closed.
@@ -526,6 +536,9 @@ extern int input_ignored;
 int show_board();
 int show_lists();
 int show_pv(int score);
+// A line of a MultiPV search (or the one a limited strength chose): as show_pv, at the line's
+// own depth, with "multipv k" when k > 0.
+int show_line(const RootLine &line, int k);
 int show_update();
 int show_search_stats();
 
@@ -534,6 +547,7 @@ int show_search_stats();
 // build); the build compiles the one file for the target system
 int read_stdin(char *buf, int size);             // bytes read (waits); 0 at end of input or error
 int is_stdin_waiting();                          // non-zero when bytes wait (or input closed); no wait
+int wait_stdin(int ms);                          // the same, after waiting up to ms for bytes
 // Starts body(index) on a thread of its own, index 1 .. MAX_THREADS - 1 naming it: 1, or 0 when
 // the system cannot start one (always in the browser build). join_thread(index) waits for the
 // thread to end.
@@ -827,6 +841,12 @@ constexpr int MAX_SEARCH_DEPTH = 50;             // iterations of a search that 
 // Iterations beyond this would overflow the 16-bit depth of a table slot (4 units a ply);
 // no search gets anywhere near it, so a larger "depth" means "no depth limit" in practice.
 constexpr int MAX_ITERATIONS = 8000;
+// Lines of a MultiPV search, at most.
+constexpr int MAX_MULTIPV = 64;
+// The range of UCI_Elo: the weakest level offered, and the engine's full strength on the
+// rating scale of the strength-limited ladder it was measured against (see think.cpp).
+constexpr int MIN_STRENGTH_ELO = 1000;
+constexpr int FULL_STRENGTH_ELO = 1990;
 struct SearchLimits {
     int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
     int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
@@ -839,6 +859,16 @@ struct SearchLimits {
     // only, so the search ends on the first multiple of 8,192 at or above it, at most 8,191
     // nodes past it.
     uint64_t node_limit = 0;
+    // Beyond the search itself: what "go" asks with its keywords and the options.
+    int lines = 1;                               // best lines to find (MultiPV), 1 .. MAX_MULTIPV
+    int mate = 0;                                // moves: stop once a mate in at most this is proved
+    // 0 for full strength, else the UCI_Elo level the search plays at, with the seed that
+    // picks among its plausible moves (see think.cpp).
+    int strength_elo = 0;
+    int strength_seed = 0;
+    // The root searches only these moves (legal, distinct) when search_move_count > 0.
+    int search_move_count = 0;
+    int search_moves[MAX_POSITION_MOVES] = {};
     ClockTime start_time = 0;                    // when the search started: set_search_limits
 };
 // 1 when a search bound by these limits has run its budget at clock reading now: a budget of
@@ -848,6 +878,30 @@ inline int budget_spent(const SearchLimits &limits, ClockTime now) {
 }
 // Shared: the running (or the last) search's limits, written between searches.
 extern SearchLimits search_limits;
+// Shared: the options that shape the search of a "go" (and of "hint" and "think"), as
+// "setoption" left them; each search copies them into its limits.
+struct PlayOptions {
+    int multipv = 1;                             // "MultiPV", 1 .. MAX_MULTIPV
+    int limit_strength = 0;                      // "UCI_LimitStrength"
+    int elo = FULL_STRENGTH_ELO;                 // "UCI_Elo", MIN_STRENGTH_ELO .. FULL_STRENGTH_ELO
+    int seed = 0;                                // "Strength Seed", 0 .. INT32_MAX
+};
+extern PlayOptions play_options;
+// The root's own state in one search: the first moves that the root search skips (those of
+// the better lines already found in this iteration of a MultiPV search) and the lines the
+// search has found. Per thread: a helper's stays empty (it searches the whole root, or the
+// moves "go searchmoves" named, and reports nothing), the main thread's holds the lines.
+struct RootState {
+    // 1 while the driver reports the lines itself (several lines, or a limited strength):
+    // root_search then prints no new best move.
+    int silent;
+    int excluded_count;
+    int excluded[MAX_MULTIPV];
+    int line_count;                              // lines in line[], best first
+    RootLine line[MAX_MULTIPV];
+    RootLine found[MAX_MULTIPV];                 // the lines of the iteration under way
+};
+extern constinit thread_local RootState root_state;
 #ifdef QUENOX_FUZZ
 // A fuzzing build stops every search at its first periodic check, and perft once it has
 // counted as many nodes, so that one input runs in milliseconds whatever it asks for.
@@ -856,11 +910,21 @@ constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 int init_search();
 // Makes request the limits of the next search (think, or the benchmark's iteration loops),
 // started at clock reading now: sets its start time, and search_flags to the flags it asks
-// for. The one writer of search_limits (but for the reset, which empties it).
+// for; a limited strength also binds the search by that level's node count and depth. The one
+// writer of search_limits (but for the reset, which empties it).
 void set_search_limits(const SearchLimits &request, ClockTime now);
-// The driver's own state back at start-up: the limits of no search, no search mode, and the
-// progress pacing as start-up leaves it (the first periodic check prints its line).
+// The driver's own state back at start-up: the limits of no search, no search mode, the
+// root's lines, and the progress pacing as start-up leaves it (the first periodic check
+// prints its line).
 void reset_search_driver();
+// The node count and the depth (sixteenths of a ply) that bound a search at a limited
+// strength (strength_elo of the limits), and the spread in centipawns within which it picks
+// one of its best lines; the depth in plies that the search of the position on the board
+// gets with that seed (a fraction of a ply is a chance of one more).
+uint64_t strength_nodes(int elo);
+int strength_depth(int elo);
+int strength_spread(int elo);
+int strength_search_depth(int elo, int seed);
 // Empties the transposition table, the killers, the history and the pawn-structure table
 // (every thread's): what the next search finds is what it would find in a fresh process
 // ("Clear Hash").

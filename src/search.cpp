@@ -438,10 +438,24 @@ int search(int depth, int alpha, int beta, int do_null) {
     return bestvalue;
 }
 
+// 1 when the root may search move: it is one of the moves "go searchmoves" named (when it
+// named any) and not the first move of a better line already found in this iteration.
+static int root_move_allowed(int move) {
+    for (int i = 0; i < root_state.excluded_count; i++)
+        if (root_state.excluded[i] == move) return 0;
+    const SearchLimits &limits = search_limits;
+    if (limits.search_move_count == 0) return 1;
+    for (int i = 0; i < limits.search_move_count; i++)
+        if (limits.search_moves[i] == move) return 1;
+    return 0;
+}
+
 // Searches every legal root move with the window (alpha, beta), the first with the full
 // window and the rest with null windows and a re-search; no table, no pruning, no killers.
-// Returns best_root_value (0 in a stalemate). Prints each new best move (one other than the
-// line's first) from FIRST_REPORTED_ITERATION on.
+// Only the moves root_move_allowed lets through count; the others are skipped before they
+// are made. Returns best_root_value (0 in a stalemate). Prints each new best move (one other
+// than the line's first) from FIRST_REPORTED_ITERATION on, unless the driver reports the
+// lines itself (a MultiPV search).
 int root_search(int depth, int alpha, int beta) {
     best_root_value = -INF_SCORE;
     root_moves = 0;
@@ -452,8 +466,10 @@ int root_search(int depth, int alpha, int beta) {
     evaluate();  // the score is not used: the ordering reads the maps and counts it builds
     generate_moves();
     order_moves(pv[0][0]);
+    const int filtered = root_state.excluded_count > 0 || search_limits.search_move_count > 0;
 
     for (int move = next_move(); move; move = next_move()) {
+        if (filtered && !root_move_allowed(move)) continue;
         make_move(move);
         if (in_check(side)) {
             unmake_move(move);
@@ -483,7 +499,7 @@ int root_search(int depth, int alpha, int beta) {
                 alpha = value;
                 if (idepth >= FIRST_REPORTED_ITERATION && move != pv[0][0]) {
                     update_pv(move);
-                    show_pv(best_root_value);
+                    if (!root_state.silent) show_pv(best_root_value);
                 } else {
                     update_pv(move);
                 }

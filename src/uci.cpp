@@ -319,19 +319,60 @@ static const char *option_value(const char *after_name) {
     return *p ? p : nullptr;
 }
 
+// The value of a check option's line, after its name: 1 for "true", 0 for "false" (any
+// letter case), -1 for anything else.
+static int check_value(const char *after_name) {
+    const char *v = option_value(after_name), *end;
+    if (!v) return -1;
+    if ((end = after_option_name(v, "true")) && !*skip_blanks(end)) return 1;
+    if ((end = after_option_name(v, "false")) && !*skip_blanks(end)) return 0;
+    return -1;
+}
+
+// Reads a spin option's value into *value, clamped into low .. high as front ends expect of
+// a value beyond the declared range; without a number, prints what the option takes, with
+// the line, and leaves *value as it was.
+static void set_spin(const char *name, const char *after_name, const char *label, int low,
+                     int high, int *value) {
+    const char *v = option_value(after_name);
+    int n;
+    if (!v || !read_integer(v, &n)) {
+        std::printf("%s takes a number, %d to %d: %s\n", label, low, high, name);
+        return;
+    }
+    *value = n < low ? low : n > high ? high : n;
+}
+
 // The options beyond "Hash" that front ends set ("uci" declares them after it):
 // "Ponder" (pondering is driven by "go ponder", so the value only has to be a check box's),
-// "Move Overhead" (ms off every clock budget), "Clear Hash" (a button) and "Threads" (the
-// threads a search runs on). Returns 1 when the line named one of them.
+// "Move Overhead" (ms off every clock budget), "Clear Hash" (a button), "MultiPV",
+// "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" (the lines and the strength of the
+// next searches, see think.cpp) and "Threads" (the threads a search runs on). Returns 1 when
+// the line named one of them.
 // NOTE: like every "setoption", "Threads" is read between searches only: during a search it is
 // an unexpected command (stop_think), so the pool never changes under a running search.
 static int set_client_option(const char *name) {
     const char *after;
     if ((after = after_option_name(name, "ponder"))) {
-        const char *v = option_value(after), *end = nullptr;
-        if (v && !(end = after_option_name(v, "true"))) end = after_option_name(v, "false");
-        if (!end || *skip_blanks(end))
-            std::printf("Ponder takes the value true or false: %s\n", name);
+        if (check_value(after) < 0) std::printf("Ponder takes the value true or false: %s\n", name);
+        return 1;
+    }
+    if ((after = after_option_name(name, "multipv"))) {
+        set_spin(name, after, "MultiPV", 1, MAX_MULTIPV, &play_options.multipv);
+        return 1;
+    }
+    if ((after = after_option_name(name, "uci_limitstrength"))) {
+        const int v = check_value(after);
+        if (v < 0) std::printf("UCI_LimitStrength takes the value true or false: %s\n", name);
+        else play_options.limit_strength = v;
+        return 1;
+    }
+    if ((after = after_option_name(name, "uci_elo"))) {
+        set_spin(name, after, "UCI_Elo", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, &play_options.elo);
+        return 1;
+    }
+    if ((after = after_option_name(name, "strength seed"))) {
+        set_spin(name, after, "Strength Seed", 0, INT32_MAX, &play_options.seed);
         return 1;
     }
     if ((after = after_option_name(name, "move overhead"))) {
@@ -397,14 +438,81 @@ static int first_legal_move() {
     return 0;
 }
 
+// The words of "go" that end a "searchmoves" list.
+static const char *const GO_KEYWORDS[] = { "ponder", "infinite", "wtime", "btime", "winc", "binc",
+                                           "movestogo", "depth", "nodes", "mate", "movetime",
+                                           "searchmoves" };
+
+// The moves of "searchmoves m1 m2 ..." (text points past that word) into the limits: every
+// word up to the next keyword of "go" that names a legal move of the position, each once.
+// Words that name no legal move are ignored; when none does, the list stays empty and the
+// root searches every move.
+static void read_search_moves(const char *text, SearchLimits &limits) {
+    know_stack[ply].ms = &move_stack[0];
+    for (;;) {
+        text = skip_blanks(text);
+        if (!*text) return;
+        const char *end = text;
+        while (*end && !is_blank(*end)) end++;
+        for (const char *k : GO_KEYWORDS)
+            if (static_cast<size_t>(end - text) == std::strlen(k) && starts_with(text, k)) return;
+        const int move = end - text <= 5 ? parse_move(text) : 0;
+        if (move && is_legal_move(move)) {
+            int seen = 0;
+            for (int i = 0; i < limits.search_move_count; i++) seen |= limits.search_moves[i] == move;
+            if (!seen && limits.search_move_count < MAX_POSITION_MOVES)
+                limits.search_moves[limits.search_move_count++] = move;
+        }
+        text = end;
+    }
+}
+
+// What the options ask of every search that plays or analyses ("go", "hint", "think"): the
+// number of lines, and the strength (UCI_Elo at its top is the full strength).
+static void ask_play_options(SearchLimits &limits) {
+    limits.lines = play_options.multipv;
+    if (play_options.limit_strength && play_options.elo < FULL_STRENGTH_ELO) {
+        limits.strength_elo = play_options.elo;
+        limits.strength_seed = play_options.seed;
+    }
+}
+
+static int stop_received;  // 1 once stop_think has read "stop" in this search
+
+// Holds the reply of "go" back: while pondering or searching without limit, until "stop"
+// (or "ponderhit" for pondering); then, when wait_budget is 1 and the search has a clock
+// budget, until that budget has run, handling the lines that come meanwhile as during the
+// search ("stop" ends the wait). A limited strength searches a node count that takes less
+// than a full search, and would otherwise answer at once: this spends the time a full
+// search would.
+static void wait_for_reply(int wait_budget) {
+    for (;;) {
+        if (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) {
+            stop_think();
+            continue;
+        }
+        const SearchLimits &limits = search_limits;
+#ifdef QUENOX_FUZZ
+        wait_budget = 0;  // one input runs in milliseconds, whatever time it gives
+#endif
+        if (!wait_budget || stop_received || !limits.timed) return;
+        const ClockTime now = gtime();
+        if (budget_spent(limits, now)) return;
+        const int64_t left = limits.budget - clock_span(limits.start_time, now);
+        if (wait_for_input(left < 1000 ? static_cast<int>(left) : 1000) && stop_think()) return;
+    }
+}
+
 // "go [ponder] [infinite] [wtime T] [btime T] [winc T] [binc T] [movestogo N] [depth N]
-// [movetime T] [nodes N]": sets the limits of this one search (a "depth", "movetime" or
-// "nodes" binds it and no later one), budgets the clock of the side to move, searches, waits
-// for "stop" (or "ponderhit") after a pondering or infinite search, and answers "bestmove"
-// with the root line's first move and "ponder" with its second when the line has one.
+// [movetime T] [nodes N] [mate N] [searchmoves m1 m2 ...]": sets the limits of this one
+// search (a "depth", "movetime", "nodes" or "mate" binds it and no later one), budgets the
+// clock of the side to move, searches (the lines and the strength the options ask), waits for
+// "stop" (or "ponderhit") after a pondering or infinite search, and answers "bestmove" with
+// the root line's first move and "ponder" with its second when the line has one.
 static void cmd_go(char *rest) {
     SearchLimits limits;
     int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0, increment = 0;
+    int mate_given = 0;
     const char *text;
     moves_to_go = 0;
     if (find_word(rest, "ponder")) limits.flags = SEARCH_PONDER;
@@ -429,6 +537,14 @@ static void cmd_go(char *rest) {
     }
     const int movetime_given = go_number(rest, "movetime", &movetime);
     const int nodes_given = go_number(rest, "nodes", &node_count);
+    // "mate N": a mate in at most N moves, 1 .. 100 (the longest a report shows); like a
+    // depth it binds a search without a clock by itself.
+    if (go_number(rest, "mate", &n)) {
+        limits.mate = n < 1 ? 1 : n > 100 ? 100 : n;
+        mate_given = 1;
+    }
+    if ((text = find_word(rest, "searchmoves"))) read_search_moves(text + 11, limits);
+    ask_play_options(limits);
     // A request without a clock for the side to move but with a depth, a move time or a
     // node count is bound by those alone, whichever ends first: budgeting from the kept
     // clock (0 at start-up) would cut it short at the first clock check and present a
@@ -444,13 +560,14 @@ static void cmd_go(char *rest) {
     if (unclocked && movetime_given) {
         limits.timed = 1;
         limits.budget = movetime < 1 ? 1 : movetime;
-    } else if (!(unclocked && (depth_given || nodes_given))) {
+    } else if (!(unclocked && (depth_given || nodes_given || mate_given))) {
         limits.timed = 1;
         limits.budget = alloc_time(limits.flags, increment, now);
     }
     set_search_limits(limits, now);
+    stop_received = 0;
     think();
-    while (search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) stop_think();
+    wait_for_reply(limits.strength_elo != 0);
     int best = pv[0][0], ponder = root_pv_length > 1 ? pv[0][1] : 0;
     if (!best) {
         // A search stopped before it finished its first root move has no line (in a
@@ -465,13 +582,17 @@ static void cmd_go(char *rest) {
     else std::printf("\n");
 }
 
-// A timed search of the console, budget ms from now, whose reports are the answer.
+// A timed search of the console, budget ms from now, whose reports are the answer: with the
+// lines and at the strength the options ask (a limited strength takes its whole time).
 static void console_search(int64_t budget) {
     SearchLimits limits;
     limits.timed = 1;
     limits.budget = budget;
+    ask_play_options(limits);
     set_search_limits(limits, gtime());
+    stop_received = 0;
     think();
+    wait_for_reply(limits.strength_elo != 0);
 }
 
 // "hint": a five-second search.
@@ -516,6 +637,7 @@ int stop_think() {
     drop_line_end_cr(inputline);
     if (strncasecmp(inputline, "stop", 4) == 0) {
         search_flags &= ~(SEARCH_INFINITE | SEARCH_PONDER);
+        stop_received = 1;
         return 1;
     }
     if (strncasecmp(inputline, "ponderhit", 9) == 0) {
@@ -545,6 +667,11 @@ static void cmd_uci() {
     std::printf("option name Ponder type check default true\n");
     std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD);
     std::printf("option name Clear Hash type button\n");
+    std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    std::printf("option name UCI_LimitStrength type check default false\n");
+    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO,
+                MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
+    std::printf("option name Strength Seed type spin default 0 min 0 max %d\n", INT32_MAX);
     std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     std::printf("uciok\n");
 }

@@ -67,6 +67,10 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                           "option name Ponder type check default true",
                           "option name Move Overhead type spin default 0 min 0 max 5000",
                           "option name Clear Hash type button",
+                          "option name MultiPV type spin default 1 min 1 max 64",
+                          "option name UCI_LimitStrength type check default false",
+                          "option name UCI_Elo type spin default 1990 min 1000 max 1990",
+                          "option name Strength Seed type spin default 0 min 0 max 2147483647",
                           "option name Threads type spin default 1 min 1 max 256", "uciok" }));
     }
 }

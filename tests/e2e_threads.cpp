@@ -243,3 +243,67 @@ TEST(Threads, QuitAndEndOfInputDuringASearchEndTheProcess) {
         EXPECT_EQ(e.wait_exit(2000), 1);
     }
 }
+
+// The analysis features on several threads: the helpers search the main thread's root (all
+// of it, or the moves "go searchmoves" names) and the main thread reports its lines, so
+// MultiPV gives distinct lines with line 1 the answer, searchmoves holds, and "go mate" stops
+// at the mate. A limited strength searches on the main thread alone: its move is the one a
+// single thread plays.
+TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
+    EngineProcess e, single;
+    start_uci(e);
+    start_uci(single);
+    set_threads(e, 3);
+
+    // "info depth 8 multipv K score ... pv m1 ...": each rank's first move at depth 8
+    e.command("setoption name MultiPV value 3");
+    e.send(std::string("position fen ") + MIDDLEGAME);
+    e.send("go depth 8");
+    const Lines lines = e.read_until_prefix("bestmove");
+    std::string first[4];
+    for (const std::string &l : lines) {
+        const Lines w = words_of(l);
+        if (w.size() < 13 || w[0] != "info" || w[2] != "8" || w[3] != "multipv") continue;
+        const int k = std::stoi(w[4]);
+        ASSERT_TRUE(k >= 1 && k <= 3) << l;
+        EXPECT_TRUE(is_legal_line(MIDDLEGAME, Lines(w.begin() + 13, w.end()))) << l;
+        first[k] = w[13];
+    }
+    EXPECT_FALSE(first[1].empty() || first[2].empty() || first[3].empty());
+    EXPECT_TRUE(first[1] != first[2] && first[1] != first[3] && first[2] != first[3]);
+    EXPECT_EQ(words_of(lines.back()), (Lines{ "bestmove", first[1] }));
+    e.command("setoption name MultiPV value 1");
+
+    e.send("position startpos");
+    e.send("go depth 8 searchmoves a2a3 h2h3");
+    const Lines restricted = e.read_until_prefix("bestmove");
+    const std::string best = check_search(restricted, START);
+    EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
+    for (const std::string &l : restricted) {
+        const Lines w = words_of(l);
+        if (w.size() > 11 && w[1] == "depth") {
+            EXPECT_TRUE(w[11] == "a2a3" || w[11] == "h2h3") << l;
+        }
+    }
+
+    const char *mate_in_two = "2k5/8/1K6/8/8/8/8/3R4 w - - 0 1";
+    e.send(std::string("position fen ") + mate_in_two);
+    e.send("go mate 2");
+    const Lines mate = e.read_until_prefix("bestmove");
+    EXPECT_EQ(check_search(mate, mate_in_two), "d1d6");
+    ASSERT_GE(mate.size(), 2u);
+    EXPECT_NE(mate[mate.size() - 2].find(" score mate 2 "), std::string::npos) << mate[mate.size() - 2];
+
+    for (EngineProcess *p : { &e, &single }) {
+        p->command("setoption name UCI_LimitStrength value true");
+        p->command("setoption name UCI_Elo value 1300");
+    }
+    const char *opening = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    for (EngineProcess *p : { &e, &single }) p->send(std::string("position fen ") + opening);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        for (EngineProcess *p : { &e, &single }) p->send("go depth 30");
+        const std::string weak = check_search(e.read_until_prefix("bestmove"), opening);
+        EXPECT_EQ(weak, check_search(single.read_until_prefix("bestmove"), opening));
+    }
+}

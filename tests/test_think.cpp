@@ -358,6 +358,48 @@ TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
     }
 }
 
+TEST_F(Thinking, MultiPvStoppedMidIterationKeepsDistinctLines) {
+    // A node limit stops the search anywhere in an iteration, in any line: the lines kept
+    // are those the iteration finished, then the earlier iteration's whose first moves they
+    // lack, and line 1 is the answer.
+    for (uint64_t limit = 8192; limit <= 20 * 8192; limit += 8192) {
+        SCOPED_TRACE(limit);
+        reset_engine();
+        setup_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        SearchLimits limits;
+        limits.lines = 3;
+        limits.node_limit = limit;
+        set_search_limits(limits, gtime());
+        testing::internal::CaptureStdout();
+        think();
+        testing::internal::GetCapturedStdout();
+        ASSERT_GE(root_state.line_count, 1);
+        ASSERT_LE(root_state.line_count, 3);
+        for (int r = 0; r < root_state.line_count; r++) {
+            ASSERT_GE(root_state.line[r].length, 1);
+            for (int q = 0; q < r; q++)
+                EXPECT_NE(root_state.line[r].moves[0], root_state.line[q].moves[0]) << r << " " << q;
+        }
+        EXPECT_EQ(pv[0][0], root_state.line[0].moves[0]);
+        EXPECT_EQ(root_state.excluded_count, 0) << "no exclusion outlives the search";
+        EXPECT_EQ(root_state.silent, 0);
+    }
+}
+
+TEST(StrengthLevels, WeakerLevelsSearchLessAndSpreadMore) {
+    // The calibration table must keep the levels in order: a lower UCI_Elo never searches more
+    // nodes or deeper, nor picks within a narrower spread; the top is the full strength.
+    for (int elo = MIN_STRENGTH_ELO + 10; elo <= FULL_STRENGTH_ELO; elo += 10) {
+        SCOPED_TRACE(elo);
+        EXPECT_LE(strength_nodes(elo - 10), strength_nodes(elo));
+        EXPECT_LE(strength_depth(elo - 10), strength_depth(elo));
+        EXPECT_GE(strength_spread(elo - 10), strength_spread(elo));
+        EXPECT_GE(strength_nodes(elo - 10), 1u);
+    }
+    EXPECT_EQ(strength_spread(FULL_STRENGTH_ELO), 0);
+    EXPECT_GT(strength_spread(MIN_STRENGTH_ELO), 100) << "the weakest level plays clearly weaker moves";
+}
+
 // ---- the parallel search ---------------------------------------------------------------------
 
 namespace {

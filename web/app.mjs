@@ -34,6 +34,9 @@ let view = null;                 // the engine's view of the position now on the
 let lines = [];                  // the latest report of each line of the running search
 const declared = {};             // the engine's options that the page uses, by name, from "uci"
 const sentOptions = {};          // their values as last set
+// The seed of the engine's choice among its plausible moves at a limited strength: a level
+// plays the same move in the same position for one seed, so each new game draws another.
+let strengthSeed = 0;
 
 function analysisMode() {
   return $('analysis').checked;
@@ -329,6 +332,7 @@ function optionLines(kind) {
     const elo = kind === 'play' ? $('strength').value : '';
     want.UCI_LimitStrength = elo ? 'true' : 'false';
     if (elo) want.UCI_Elo = elo;
+    if (elo && declared['Strength Seed']) want['Strength Seed'] = strengthSeed;
   }
   const out = [];
   for (const [name, value] of Object.entries(want)) {
@@ -531,6 +535,7 @@ $('take-back').addEventListener('click', () => {
 $('stop').addEventListener('click', stopSearch);
 
 function startGame(fen, moves, colour) {
+  strengthSeed = Math.floor(Math.random() * 2147483647);
   startFen = fen;
   line = moves;
   cursor = moves.length;
@@ -636,6 +641,7 @@ $('load').addEventListener('click', () => {
 // hidden and the page plays at full strength with one line.
 function readOptions(reply) {
   for (const l of reply) {
+    if (/^option name Strength Seed type spin /.test(l)) declared['Strength Seed'] = { type: 'spin' };
     const m = /^option name (\S+) type (\S+)(.*)$/.exec(l);
     if (!m) continue;
     const field = (name) => { const f = new RegExp(` ${name} (-?\\d+)`).exec(m[3]); return f ? Number(f[1]) : null; };

@@ -82,6 +82,21 @@
       lastYield = now;
       yieldTo(() => wakeUp(chunks.length ? 1 : 0));
     },
+    // The wait for input of at most ms milliseconds (a limited strength spending its time):
+    // the worker sleeps in its event loop, and a line that comes wakes it at once.
+    wait(ms, wakeUp) {
+      if (chunks.length) { wakeUp(1); return; }
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        if (reader === finish) reader = null;
+        clearTimeout(timer);
+        wakeUp(chunks.length ? 1 : 0);
+      };
+      const timer = setTimeout(finish, Math.max(0, ms));
+      reader = finish;
+    },
   };
 
   function receive(data) {

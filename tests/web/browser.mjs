@@ -235,6 +235,17 @@ async function playGame(browser, base, errors) {
   await page.click('#flip');
   assert.ok(await page.$('#play-board.orientation-white'), 'flipped');
   console.log('ok: a game as Black, and the board flipped');
+
+  // At the weakest level the engine still takes its think time (0.5 s here) and plays a
+  // legal move; the "info" line it shows is that move's.
+  await page.select('#strength', '1000');
+  const asked = Date.now();
+  await page.click('#new-black');
+  const weak = await awaitReply(page, 1);
+  assert.ok(Date.now() - asked >= 450, `the weak engine took its time: ${Date.now() - asked} ms`);
+  assert.match(weak, /^[a-h][1-8][a-h][1-8]$/, `a move: ${weak}`);
+  await page.select('#strength', '');
+  console.log(`ok: the weakest level answers ${weak} in its think time`);
   await page.close();
 }
 
@@ -334,8 +345,15 @@ async function positions(browser, base, errors) {
   await page.click('#analysis');
   await page.waitForFunction(() => window.quenoxPage.lines.length >= 1 && window.quenoxPage.lines[0].depth >= 6 &&
     document.body.dataset.viewReady, { timeout: 20000 });
-  assert.equal(await page.$eval('#lines-box', (e) => e.hidden), true, 'no line count before the engine offers MultiPV');
-  assert.equal(await page.$eval('#strength-box', (e) => e.hidden), true, 'no strength before the engine offers it');
+  // the engine offers MultiPV and its strength levels: the page's three lines by default, with
+  // three distinct first moves, and the levels from 1000 up to below its full strength
+  assert.equal(await page.$eval('#lines-box', (e) => e.hidden), false, 'the engine offers MultiPV');
+  assert.equal(await page.$eval('#strength-box', (e) => e.hidden), false, 'the engine offers its levels');
+  assert.deepEqual(await page.$$eval('#strength option', (o) => o.map((e) => e.value)),
+    ['', '1000', '1100', '1200', '1300', '1400', '1500', '1600', '1700', '1800', '1900']);
+  await page.waitForFunction(() => window.quenoxPage.lines.filter(Boolean).length === 3, { timeout: 20000 });
+  const firsts = await page.evaluate(() => window.quenoxPage.lines.map((l) => l.moves[0]));
+  assert.equal(new Set(firsts).size, 3, `three lines, three first moves: ${firsts}`);
   assert.match(await text(page, 'info-score'), /^(-\d|mate in \d+ for Black)/, 'the table: White\'s view');
   assert.match(await text(page, 'eval-score'), /^(-\d|mate in \d+ for Black)/, 'the view: White\'s view');
   assert.match(await page.$eval('#lines-list li', (l) => l.textContent), /^(-\d|mate).*Q[a-h1-8x]/, 'the line in SAN');
