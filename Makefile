@@ -130,7 +130,8 @@ package: check-package
 	cd build-deb/quenox && dpkg-buildpackage -us -uc -b $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
 	@ls build-deb/quenox_*.deb
 
-# quenox.exe for 64-bit Windows, cross-compiled with mingw-w64 into build-windows/.
+# quenox.exe for 64-bit Windows, cross-compiled with clang for mingw-w64 into build-windows/
+# (cmake/mingw-w64.cmake says why clang).
 windows:
 	test -f build-windows/CMakeCache.txt || cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake
 	cmake --build build-windows -j $(JOBS) --target quenox

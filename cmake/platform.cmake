@@ -15,7 +15,13 @@ endif()
 # browser build has one thread only (platform_web.cpp says why).
 if(EMSCRIPTEN)
   target_compile_definitions(quenox_core PUBLIC QUENOX_SINGLE_THREAD)
-elseif(NOT WIN32)
+elseif(WIN32)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(WARNING "mingw-w64's g++ gives thread_local variables emulated TLS, a call at every "
+            "access: this engine searches some 2.5 times slower than clang's "
+            "(cmake/mingw-w64.cmake builds with clang)")
+  endif()
+else()
   set(THREADS_PREFER_PTHREAD_FLAG ON)
   find_package(Threads REQUIRED)
   target_link_libraries(quenox_core PUBLIC Threads::Threads)
