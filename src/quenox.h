@@ -949,10 +949,14 @@ extern int thread_count;                         // main: threads a search runs 
 // running search first); n equal to thread_count changes nothing.
 void set_thread_count(int n);
 // Start the helpers on a search of the main thread's position (think calls it after
-// init_search, the limits set) and stop them, waiting until each has ended its search (think,
-// once its own iterations are over). Both do nothing with one thread.
+// init_search, the limits set) and stop them (think, once its own iterations are over): the
+// helpers then end their searches while the main thread answers. settle_helpers waits until
+// every helper has ended its search; whatever writes what a searching helper reads (the
+// limits, the table, its generation, the pool) calls it first. All three do nothing with one
+// thread.
 void start_helpers();
 void stop_helpers();
+void settle_helpers();
 // The nodes of the running (or the last) search in every thread: the main thread's own count
 // and the helpers' as each last published its own (at its periodic check, and at its end).
 uint64_t searched_nodes();

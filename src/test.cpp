@@ -134,6 +134,7 @@ uint64_t timed_position_nodes(int k, int ms) {
     limits.budget = ms;
     set_search_limits(limits, gtime());
     think();
+    settle_helpers();  // their last nodes, counted while the main thread answered
     return searched_nodes();
 }
 

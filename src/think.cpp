@@ -38,8 +38,8 @@ static void init_thread_search() {
 // search to search; the table only enters a new generation. Main thread (the helpers reset
 // their own state when they start a search).
 int init_search() {
+    age_hash();  // first: it waits for helpers still ending the search before
     stop_search = 0;
-    age_hash();
     init_thread_search();
     clear_helper_nodes();
     return 0;
@@ -53,6 +53,7 @@ static ClockTime last_time;
 // The one place where a search's limits and its start time are set (contract in quenox.h):
 // "go", "hint", "think", the benchmark and the signature runs all call it.
 void set_search_limits(const SearchLimits &request, ClockTime now) {
+    settle_helpers();  // they read the limits of the search they are finishing
     search_limits = request;
     if (request.strength_elo) {
         const uint64_t n = strength_nodes(request.strength_elo);
@@ -65,6 +66,7 @@ void set_search_limits(const SearchLimits &request, ClockTime now) {
 }
 
 void reset_search_driver() {
+    settle_helpers();
     search_limits = SearchLimits{};
     search_flags = 0;
     last_time = 0;
@@ -557,6 +559,7 @@ static void helper_main(int index) {
 
 // Hands every helper the job; wait_for_helpers then waits until all have finished it.
 static void post_job(HelperJob job) {
+    settle_helpers();
     lock_pool();
     pool_job = job;
     job_number++;
@@ -584,10 +587,27 @@ void start_helpers() {
     post_job(JOB_SEARCH);
 }
 
+// NOTE: the main thread answers without waiting for the helpers to unwind: on a machine with
+// more runnable threads than processors a helper may wait for a processor for a time slice
+// or more before it sees the stop, and a reply that waited for it came too late at a fast
+// clock (a soak at 1 s + 10 ms on a loaded machine lost 6 of 45 games on time with a 9 ms
+// budget). What the helpers read while they finish (the limits, the table, its generation)
+// is written again only after settle_helpers.
 void stop_helpers() {
     if (thread_count == 1) return;
     stop_search = 1;
-    wait_for_helpers();
+}
+
+// A helper still at work is stopped first: a "quit" read in the middle of a search ends the
+// process through here (set_thread_count), the search never finished.
+void settle_helpers() {
+    if (thread_count == 1) return;
+    lock_pool();
+    if (helpers_working > 0) {
+        stop_search = 1;
+        while (helpers_working > 0) wait_pool(POOL_JOB_DONE);
+    }
+    unlock_pool();
 }
 
 static void clear_helper_memory() {
@@ -601,9 +621,7 @@ void set_thread_count(int n) {
     n = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
     if (n == thread_count) return;
     if (thread_count > 1) {
-        // from end_process the helpers may still be searching: they stop first
-        stop_search = 1;
-        wait_for_helpers();
+        // from end_process the helpers may still be searching: post_job stops them first
         post_job(JOB_END);
         wait_for_helpers();
         for (int i = 1; i < thread_count; i++) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,12 +80,20 @@ void start_uci(EngineProcess &e) {
 }
 
 // The threads of the engine's process, as the system counts them ("Threads:" of its status).
-int threads_of(const EngineProcess &e) {
-    std::ifstream status("/proc/" + std::to_string(e.pid()) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, 8, "Threads:") == 0) return std::stoi(line.substr(8));
-    ADD_FAILURE() << "no thread count for the engine";
-    return -1;
+// With expected, read again for up to two seconds until it is that: a joined thread has
+// ended, but the system may count it for a moment more while it is taken away.
+int threads_of(const EngineProcess &e, int expected = -1) {
+    int n = -1;
+    for (int tries = 0; tries < 200; tries++) {
+        std::ifstream status("/proc/" + std::to_string(e.pid()) + "/status");
+        n = -1;
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 8, "Threads:") == 0) n = std::stoi(line.substr(8));
+        if (n < 0) ADD_FAILURE() << "no thread count for the engine";
+        if (n < 0 || expected < 0 || n == expected) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return n;
 }
 
 // Sets the option and waits until the engine has acted on it.
@@ -97,6 +106,7 @@ void set_threads(EngineProcess &e, int n) {
 int threads_alone(EngineProcess &e) {
     set_threads(e, 2);
     set_threads(e, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the helper taken away
     return threads_of(e);
 }
 
@@ -142,7 +152,7 @@ TEST(Threads, DepthAndClockedSearchesOnFourThreads) {
                                           "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
     EXPECT_LT(now_ms() - sent, 1000) << "a clocked reply on four threads";
     EXPECT_FALSE(best.empty());
-    EXPECT_EQ(threads_of(e), base + 3) << "the main thread and three helpers";
+    EXPECT_EQ(threads_of(e, base + 3), base + 3) << "the main thread and three helpers";
 }
 
 // "stop" is read by the main thread at its periodic check, as with one thread, and the
@@ -166,7 +176,7 @@ TEST(Threads, StopEndsAFourThreadSearchAsPromptlyAsOne) {
 
 // Each change of the option replaces the helpers, so the process holds exactly the threads
 // asked for, between searches too; during a search the option is refused like any other
-// command, and "Clear Hash" reaches the helpers between searches.
+// command, and "Clear Hash" and a new table wait for the helpers between searches.
 TEST(Threads, ChangingThreadsLeavesNoThreadBehind) {
     EngineProcess e;
     start_uci(e);
@@ -174,11 +184,15 @@ TEST(Threads, ChangingThreadsLeavesNoThreadBehind) {
     for (int n : { 4, 2, 6, 1, 3 }) {
         SCOPED_TRACE(n);
         set_threads(e, n);
-        EXPECT_EQ(threads_of(e), base + n - 1);
+        EXPECT_EQ(threads_of(e, base + n - 1), base + n - 1);
         e.send("go depth 7");
         check_search(e.read_until_prefix("bestmove"), START);
-        EXPECT_EQ(threads_of(e), base + n - 1) << "the helpers wait between searches";
+        EXPECT_EQ(threads_of(e, base + n - 1), base + n - 1) << "the helpers wait between searches";
         EXPECT_EQ(e.command("setoption name Clear Hash"), Lines{});
+        // right after a reply, while the helpers may still unwind: a new table
+        e.send("go depth 6");
+        check_search(e.read_until_prefix("bestmove"), START);
+        EXPECT_EQ(e.command("setoption name Hash value 8"), Lines{ "setting hash size to 8" });
     }
     e.send("go infinite");
     e.read_until_prefix("info depth 4 ");
@@ -187,9 +201,9 @@ TEST(Threads, ChangingThreadsLeavesNoThreadBehind) {
               "Unexpected command: setoption name Threads value 1");
     e.send("stop");
     check_search(e.read_until_prefix("bestmove"), START);
-    EXPECT_EQ(threads_of(e), base + 2) << "still three threads";
+    EXPECT_EQ(threads_of(e, base + 2), base + 2) << "still three threads";
     set_threads(e, 1);
-    EXPECT_EQ(threads_of(e), base);
+    EXPECT_EQ(threads_of(e, base), base);
 }
 
 TEST(Threads, OptionBoundsAndBadValues) {
@@ -216,7 +230,7 @@ TEST(Threads, OptionBoundsAndBadValues) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(e.command(c.line), c.reply) << c.line;
-        EXPECT_EQ(threads_of(e), base + c.threads) << c.line;
+        EXPECT_EQ(threads_of(e, base + c.threads), base + c.threads) << c.line;
     }
 }
 

@@ -432,8 +432,11 @@ TEST_F(ParallelSearch, MainThreadAnswersAndTheReportsCountEveryThread) {
     const HashKey root = board.hash;
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().compare(0, 13, "info depth 8 "), 0) << rows.back();
-    EXPECT_EQ(nodes_of(rows.back()), searched_nodes());
-    EXPECT_GT(searched_nodes(), nodes) << "the helpers' nodes are counted";
+    // the main thread answers while the helpers unwind: their last nodes come after
+    const uint64_t reported = nodes_of(rows.back());
+    settle_helpers();
+    EXPECT_LE(reported, searched_nodes());
+    EXPECT_GT(reported, nodes) << "the helpers' nodes are counted";
     for (size_t i = 1; i < rows.size(); i++) EXPECT_GE(nodes_of(rows[i]), nodes_of(rows[i - 1]));
     EXPECT_EQ(board.hash, root);
     EXPECT_TRUE(board_is_consistent());
