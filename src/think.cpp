@@ -589,10 +589,9 @@ void start_helpers() {
 
 // NOTE: the main thread answers without waiting for the helpers to unwind: on a machine with
 // more runnable threads than processors a helper may wait for a processor for a time slice
-// or more before it sees the stop, and a reply that waited for it came too late at a fast
-// clock (a soak at 1 s + 10 ms on a loaded machine lost 6 of 45 games on time with a 9 ms
-// budget). What the helpers read while they finish (the limits, the table, its generation)
-// is written again only after settle_helpers.
+// or more before it sees the stop, and a reply that waited for it would be that much later
+// at clocks where a budget is a few milliseconds. What the helpers read while they finish
+// (the limits, the table, its generation) is written again only after settle_helpers.
 void stop_helpers() {
     if (thread_count == 1) return;
     stop_search = 1;
