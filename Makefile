@@ -82,9 +82,15 @@ test: check-gtest
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-sanitize: check-gtest
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON \
-	  -DQUENOX_SANITIZE=address,undefined $(CMAKE_TEST_FLAGS)
+# The suite under AddressSanitizer and UBSan, built with clang: g++ 12's UBSan takes the
+# address of a thread_local variable (the thread's base plus a negative offset) for arithmetic
+# on a null pointer, and stops the engine with "null pointer passed as argument" at a memset
+# of its history or "applying non-zero offset to null pointer" where nothing is null.
+# --fresh: a folder configured with another compiler would lose these settings (see
+# configure_release).
+sanitize: check-gtest check-clang
+	cmake --fresh -S . -B build-sanitize -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON -DQUENOX_SANITIZE=address,undefined $(CMAKE_TEST_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
