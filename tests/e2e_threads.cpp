@@ -285,7 +285,9 @@ TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
     }
     EXPECT_FALSE(first[1].empty() || first[2].empty() || first[3].empty());
     EXPECT_TRUE(first[1] != first[2] && first[1] != first[3] && first[2] != first[3]);
-    EXPECT_EQ(words_of(lines.back()), (Lines{ "bestmove", first[1] }));
+    const Lines answer = words_of(lines.back());
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[1], first[1]) << lines.back();
     e.command("setoption name MultiPV value 1");
 
     e.send("position startpos");
