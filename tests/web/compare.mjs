@@ -62,9 +62,11 @@ function piecesOf(fen) {
 }
 
 // The clock is the one thing allowed to differ: "time 12", "time: 0.012", "nps 819000",
-// "Nodes/sec: 10330000".
+// "Nodes/sec: 10330000"; and the bound of "Threads", since the browser's engine searches on
+// one thread only ("max 1").
 function unclock(line) {
   return line
+    .replace(/^(option name Threads type spin default 1 min 1 max )\d+$/, '$1M')
     .replace(/\btime \d+/g, 'time T')
     .replace(/time: \d+\.\d{3}/g, 'time: T')
     .replace(/\bnps \d+/g, 'nps N')
