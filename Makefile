@@ -275,13 +275,19 @@ test-clang: check-gtest check-clang
 	cd build-clang && ctest --output-on-failure -j $(JOBS)
 
 # halt_on_error: the first race ends the process (the engine, or the unit tests) with 66, so
-# the test fails even where the race changed nothing it checks.
+# the test fails even where the race changed nothing it checks. log_path: every process
+# writes its reports to build-tsan/races/, and any report fails the run: an engine that a
+# test kills at its end, or whose exit it does not read, could race unseen, and ctest shows
+# no output of a test that passed.
 tsan: check-gtest check-clang
 	cmake -S . -B build-tsan -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON -DQUENOX_SANITIZE=thread $(CMAKE_TEST_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target quenox unit_tests e2e_tests
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+	rm -rf build-tsan/races && mkdir build-tsan/races
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:log_path=$(CURDIR)/build-tsan/races/report \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	@if [ -n "$$(ls build-tsan/races)" ]; then cat build-tsan/races/*; \
+	  echo "ThreadSanitizer reports in build-tsan/races"; exit 1; fi
 
 fuzz: check-clang
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
