@@ -241,16 +241,18 @@ profile-build: check-release
 
 # The soak: GAMES complete games of the release engine against itself at a fast clock,
 # PARALLEL at once (each game runs two engine processes), from seeded random openings;
-# every reply is checked and any failure makes the run fail (see tools/soak.cpp).
+# every reply is checked and any failure makes the run fail (see tools/soak.cpp). SOAK_FLAGS
+# passes more options to it, e.g. "--option Threads=2 --opponent-option Threads=2".
 GAMES ?= 100
 PARALLEL ?= $(JOBS)
 SEED ?= 1
+SOAK_FLAGS ?=
 
 .PHONY: soak
 soak: check-release
 	@$(call configure_release,build)
 	cmake --build build -j $(JOBS) --target quenox_soak
-	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED)
+	./build/quenox_soak --games $(GAMES) --jobs $(PARALLEL) --seed $(SEED) $(SOAK_FLAGS)
 
 # ---- clang and fuzzing ---------------------------------------------------------------------
 # `make test-clang` builds and runs the suite with clang into build-clang; `make tsan` builds
