@@ -262,7 +262,7 @@ struct StrengthPoint {
 };
 constexpr StrengthPoint strength_tab[] = {
     { MIN_STRENGTH_ELO, 1022 }, { 1100, 1042 }, { 1200, 1067 }, { 1300, 1100 },
-    { 1400, 1180 }, { 1600, 1352 }, { 1800, 1700 }, { FULL_STRENGTH_ELO, TOP_STRENGTH_LEVEL },
+    { 1400, 1180 }, { 1600, 1352 }, { 1800, 1645 }, { FULL_STRENGTH_ELO, TOP_STRENGTH_LEVEL },
 };
 constexpr int STRENGTH_POINTS = sizeof strength_tab / sizeof strength_tab[0];
 static_assert(strength_tab[0].elo == MIN_STRENGTH_ELO && strength_tab[STRENGTH_POINTS - 1].elo == FULL_STRENGTH_ELO &&
