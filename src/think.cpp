@@ -266,13 +266,13 @@ constexpr int STRENGTH_LINES = 4;
 // The search of a level is set by a point on an inner scale from MIN_STRENGTH_LEVEL to
 // TOP_STRENGTH_LEVEL (the full strength): the node count halves every
 // STRENGTH_LEVELS_PER_HALVING points below the top (falling linearly in between), the depth is
-// one ply up to STRENGTH_ONE_PLY_LEVEL, two at STRENGTH_TWO_PLY_LEVEL (in fractions between)
-// and one more for every STRENGTH_LEVELS_PER_PLY points above the one-ply level, and the
-// spread is a centipawn for every STRENGTH_LEVELS_PER_CENTIPAWN points below the top.
+// one ply up to STRENGTH_ONE_PLY_LEVEL and one more for every STRENGTH_LEVELS_PER_PLY points
+// above it (in fractions up to three plies, whole plies from there), and the spread is a
+// centipawn for every STRENGTH_LEVELS_PER_CENTIPAWN points below the top.
 constexpr int MIN_STRENGTH_LEVEL = 200;
 constexpr int TOP_STRENGTH_LEVEL = 1940;
 constexpr int STRENGTH_ONE_PLY_LEVEL = 1000;
-constexpr int STRENGTH_TWO_PLY_LEVEL = 1140;
+constexpr int STRENGTH_THREE_PLY_LEVEL = 1160;
 constexpr uint64_t STRENGTH_TOP_NODES = uint64_t{1} << 20;
 constexpr int STRENGTH_LEVELS_PER_HALVING = 110;
 constexpr int STRENGTH_LEVELS_PER_PLY = 80;
@@ -285,8 +285,8 @@ struct StrengthPoint {
     int elo, level;
 };
 constexpr StrengthPoint strength_tab[] = {
-    { MIN_STRENGTH_ELO, 1000 }, { 1100, 1022 }, { 1200, 1056 }, { 1300, 1097 },
-    { 1400, 1140 }, { 1600, 1430 }, { 1800, 1605 }, { FULL_STRENGTH_ELO, TOP_STRENGTH_LEVEL },
+    { MIN_STRENGTH_ELO, 1022 }, { 1100, 1042 }, { 1200, 1067 }, { 1300, 1100 },
+    { 1400, 1180 }, { 1600, 1352 }, { 1800, 1645 }, { FULL_STRENGTH_ELO, TOP_STRENGTH_LEVEL },
 };
 constexpr int STRENGTH_POINTS = sizeof strength_tab / sizeof strength_tab[0];
 static_assert(strength_tab[0].elo == MIN_STRENGTH_ELO && strength_tab[STRENGTH_POINTS - 1].elo == FULL_STRENGTH_ELO &&
@@ -316,16 +316,19 @@ uint64_t strength_nodes(int elo) {
     return count ? count : 1;  // a node limit of 0 would be none
 }
 
-// In sixteenths of a ply. Below STRENGTH_TWO_PLY_LEVEL the depth rises from one ply to two in
-// fractions: a search then looks one ply or two deep, two with the chance the fraction says
-// (strength_search_depth). Measured, the levels between differ little in anything else: one
-// ply deep, even a wide spread only picks among the four lines' close first moves.
+// In sixteenths of a ply. Below STRENGTH_THREE_PLY_LEVEL the depth rises in fractions: a
+// search then looks the whole plies deep or one more, one more with the chance the fraction
+// says (strength_search_depth). Measured, a whole ply is the one large step at those levels
+// (on the ladder two plies deep played about 190 points below three; in games between the
+// levels one ply deep about 360 below two), and the levels differ little in anything else:
+// one ply deep, even a wide spread only picks among the four lines' close first moves. From
+// three plies on the node count soon binds too, and the depth is whole.
 int strength_depth(int elo) {
     const int level = TOP_STRENGTH_LEVEL - strength_deficit(elo);
     int d;
     if (level <= STRENGTH_ONE_PLY_LEVEL) d = 16;
-    else if (level < STRENGTH_TWO_PLY_LEVEL)
-        d = 16 + 16 * (level - STRENGTH_ONE_PLY_LEVEL) / (STRENGTH_TWO_PLY_LEVEL - STRENGTH_ONE_PLY_LEVEL);
+    else if (level < STRENGTH_THREE_PLY_LEVEL)
+        d = 16 + 16 * (level - STRENGTH_ONE_PLY_LEVEL) / STRENGTH_LEVELS_PER_PLY;
     else d = 16 * (1 + (level - STRENGTH_ONE_PLY_LEVEL) / STRENGTH_LEVELS_PER_PLY);
     return d > 16 * MAX_SEARCH_DEPTH ? 16 * MAX_SEARCH_DEPTH : d;
 }

@@ -17,10 +17,10 @@ import path from 'node:path';
 const [nativeBinary, siteDir, depthArg, ...moreSites] = process.argv.slice(2);
 const depth = Number(depthArg || 9);
 
-// The dialogue: "go depth N" keeps the depth for "bench", which then searches each position
-// to it; each position's final "info depth" line (before the next "position" or the averages)
-// carries its total time and nodes.
-const DIALOGUE = ['uci', `go depth ${depth}`, 'bench'];
+// The dialogue: "bench N" searches each position up to N plies; each position's final
+// "info depth" line (before the next "position" or the averages) carries its total time and
+// nodes.
+const DIALOGUE = ['uci', `bench ${depth}`];
 const finished = (l) => l.startsWith('  nps: ');
 
 function totals(lines) {
@@ -41,12 +41,8 @@ function totals(lines) {
   return { nodes, ms, positions, nps: Math.round(nodes / ms * 1000) };
 }
 
-// "bench" must wait for the search of "go" to end: sent during it, the search would refuse it.
 async function runHosted(engine) {
-  engine.send(DIALOGUE[0]);
-  engine.send(DIALOGUE[1]);
-  await engine.line((l) => l.startsWith('bestmove'), 600000);
-  engine.send(DIALOGUE[2]);
+  for (const line of DIALOGUE) engine.send(line);
   await engine.line(finished, 600000);
   engine.send('quit');
   await engine.exited;
@@ -67,11 +63,9 @@ async function runBrowser(dir) {
       await new Promise((resolve) => {
         worker.onmessage = ({ data: l }) => {
           seen.push(l);
-          if (l.startsWith('bestmove')) worker.postMessage(dialogue[2]);
           if (l.startsWith('  nps: ')) resolve();
         };
-        worker.postMessage(dialogue[0]);
-        worker.postMessage(dialogue[1]);
+        for (const line of dialogue) worker.postMessage(line);
       });
       worker.terminate();
       return seen;
