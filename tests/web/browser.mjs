@@ -72,9 +72,15 @@ const shownPieces = async (page) => (await settled(page), page.evaluate(() => Ob
     .map((p) => [p.cgKey, p.className.replace(/\s*(anim|fading|dragging)\b/g, '').trim()]))));
 
 // The arrows on a board as their stroke colours, the first move's (the widest line) first.
-const arrowColours = (page, board) => page.$$eval(`${board} svg.cg-shapes line`, (ls) => ls
-  .map((l) => ({ colour: l.getAttribute('stroke'), width: Number(l.getAttribute('stroke-width')) }))
-  .sort((a, b) => b.width - a.width).map((a) => a.colour));
+// The board draws its arrows on its next animation frame, not when they are set, and a busy
+// machine can hold that frame back: wait until at least `atLeast` are drawn before reading them.
+async function arrowColours(page, board, atLeast = 1) {
+  const selector = `${board} svg.cg-shapes line`;
+  await page.waitForFunction((s, n) => document.querySelectorAll(s).length >= n, { timeout: 10000 }, selector, atLeast);
+  return page.$$eval(selector, (ls) => ls
+    .map((l) => ({ colour: l.getAttribute('stroke'), width: Number(l.getAttribute('stroke-width')) }))
+    .sort((a, b) => b.width - a.width).map((a) => a.colour));
+}
 
 async function drag(page, from, to) {
   const a = await square(page, '#play-board', from), b = await square(page, '#play-board', to);
@@ -393,7 +399,7 @@ async function declaredOptions(browser, base, errors) {
   await page.waitForFunction(() => document.querySelectorAll('#lines-list li').length === 3, { timeout: 5000 });
   const shown = await page.$$eval('#lines-list li', (ls) => ls.map((l) => l.textContent));
   assert.deepEqual(shown, ['+0.30e4 e5 Nf3', '+0.20d4 d5 c4', '+0.10Nf3 Nf6 c4'], 'three lines in SAN, White\'s view');
-  assert.equal((await arrowColours(page, '#play-board')).length, 3, 'each line\'s first move an arrow');
+  assert.equal((await arrowColours(page, '#play-board', 3)).length, 3, 'each line\'s first move an arrow');
   let sent = await received();
   const analysis = sent.findLast((l) => l.startsWith('go ') && l.includes('infinite'));
   const before = sent.slice(0, sent.lastIndexOf(analysis));
