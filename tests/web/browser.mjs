@@ -32,6 +32,10 @@ if (!siteDir || !shotDir) {
 
 // The brush colours of app.mjs: the side making a move.
 const WHITE_MOVE = 'rgb(40, 110, 255)', BLACK_MOVE = 'rgb(220, 40, 40)';
+// How long a check waits for what the page must come to show. Only a failing run waits this
+// long, and a test machine of two busy cores can hold back the engine and the board's frames
+// for seconds, so it is generous.
+const WAIT = 30000;
 
 const square = async (page, board, key) => {
   const box = await (await page.$(board)).boundingBox();
@@ -47,7 +51,7 @@ async function awaitReply(page, plies) {
   await page.waitForFunction((n) => {
     const p = window.quenoxPage;
     return p && p.played.length === n && !p.thinking && p.view && document.body.dataset.viewReady;
-  }, { timeout: 30000 }, plies);
+  }, { timeout: WAIT }, plies);
   return page.evaluate(() => window.quenoxPage.played.at(-1));
 }
 
@@ -55,7 +59,7 @@ async function awaitReply(page, plies) {
 // the page runs no CSS transition.
 async function settled(page) {
   await page.waitForFunction(() => !document.querySelector('piece.anim, piece.fading') &&
-    document.getAnimations().length === 0, { timeout: 5000 });
+    document.getAnimations().length === 0, { timeout: WAIT });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
@@ -76,7 +80,7 @@ const shownPieces = async (page) => (await settled(page), page.evaluate(() => Ob
 // machine can hold that frame back: wait until at least `atLeast` are drawn before reading them.
 async function arrowColours(page, board, atLeast = 1) {
   const selector = `${board} svg.cg-shapes line`;
-  await page.waitForFunction((s, n) => document.querySelectorAll(s).length >= n, { timeout: 10000 }, selector, atLeast);
+  await page.waitForFunction((s, n) => document.querySelectorAll(s).length >= n, { timeout: WAIT }, selector, atLeast);
   return page.$$eval(selector, (ls) => ls
     .map((l) => ({ colour: l.getAttribute('stroke'), width: Number(l.getAttribute('stroke-width')) }))
     .sort((a, b) => b.width - a.width).map((a) => a.colour));
@@ -107,7 +111,7 @@ async function openPage(browser, base, query, errors, prepare = null) {
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   await page.goto(base + query);
   await page.waitForFunction((s) => new RegExp(s).test(document.getElementById('status').textContent) &&
-                             document.body.dataset.viewReady, { timeout: 30000 }, status.source);
+                             document.body.dataset.viewReady, { timeout: WAIT }, status.source);
   await page.select('#think-time', '500');
   return page;
 }
@@ -128,7 +132,7 @@ async function playGame(browser, base, errors) {
   // 1. e2e4, dragged; the engine (Black) thinks and draws its line, its own moves in red.
   await drag(page, 'e2', 'e4');
   await page.waitForFunction(() => window.quenoxPage.thinking && window.quenoxPage.view &&
-    document.querySelectorAll('#play-board svg.cg-shapes line').length >= 2, { timeout: 5000 });
+    document.querySelectorAll('#play-board svg.cg-shapes line').length >= 2, { timeout: WAIT });
   const colours = await arrowColours(page, '#play-board');
   assert.equal(colours[0], BLACK_MOVE, 'the engine playing Black: its move is drawn red');
   assert.ok(colours.slice(1).includes(WHITE_MOVE), 'and White\'s answer blue');
@@ -157,7 +161,7 @@ async function playGame(browser, base, errors) {
   // The attack overlay: every square the engine's maps say is attacked is shaded, with the
   // attacker counts of both colours, and no other square is; the last move stays marked.
   await page.click('#show-attacks');
-  await page.waitForFunction(() => document.querySelector('#view-board square.atk'), { timeout: 5000 });
+  await page.waitForFunction(() => document.querySelector('#view-board square.atk'), { timeout: WAIT });
   const { expected, shaded, lastMove } = await page.evaluate(() => {
     const maps = window.quenoxPage.view.maps, want = {};
     for (const sq of Object.keys(maps.white)) {
@@ -205,7 +209,7 @@ async function playGame(browser, base, errors) {
   await page.click('#load');
   // The person plays the side to move of a loaded game: Black here, so the board turns.
   await page.waitForFunction(() => window.quenoxPage.line.join(' ') === 'd4 d5 c4 e6 Nc3' &&
-    document.getElementById('status').textContent === 'your move', { timeout: 10000 });
+    document.getElementById('status').textContent === 'your move', { timeout: WAIT });
   assert.ok(await page.$('#play-board.orientation-black'), 'the board shows Black at the bottom');
   await page.$eval('#pgn-text', (t) => { t.value = 'not a game'; });
   await page.click('#load');
@@ -214,7 +218,7 @@ async function playGame(browser, base, errors) {
   // A game drawn by repetition: the result is named and nobody moves.
   await page.$eval('#pgn-text', (t) => { t.value = '1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 *'; });
   await page.click('#load');
-  await page.waitForFunction(() => window.quenoxPage.line.length === 8 && document.body.dataset.viewReady, { timeout: 10000 });
+  await page.waitForFunction(() => window.quenoxPage.line.length === 8 && document.body.dataset.viewReady, { timeout: WAIT });
   assert.equal(await text(page, 'result'), '½-½, threefold repetition: a draw');
   assert.equal(await text(page, 'status'), 'game over: ½-½, threefold repetition: a draw');
   assert.equal(await text(page, 'eval-label'), '½-½', 'the bar says it too');
@@ -223,18 +227,18 @@ async function playGame(browser, base, errors) {
   await page.$eval('#pgn-text', (t) => { t.value = '4k3/8/8/8/8/8/4R3/4K3 w - - 0 1'; });
   await page.click('#load');
   await page.waitForFunction(() => /^the engine refuses this position \(FEN error\); the game is unchanged$/
-    .test(document.getElementById('status').textContent), { timeout: 5000 });
+    .test(document.getElementById('status').textContent), { timeout: WAIT });
   assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 8, 'a refused position leaves the game');
   await page.$eval('#pgn-text', (t) => { t.value = '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1'; });
   await page.click('#load');
   await page.waitForFunction(() => window.quenoxPage.game.fen() === '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1' &&
-    document.body.dataset.viewReady, { timeout: 10000 });
+    document.body.dataset.viewReady, { timeout: WAIT });
   console.log('ok: PGN copied, PGNs and a FEN loaded, a repetition named, bad pastes refused');
 
   // A new game as Black: the engine opens, its move drawn blue; Flip turns the board.
   await page.click('#new-black');
   await page.waitForFunction(() => window.quenoxPage.thinking &&
-    document.querySelectorAll('#play-board svg.cg-shapes line').length >= 1, { timeout: 5000 });
+    document.querySelectorAll('#play-board svg.cg-shapes line').length >= 1, { timeout: WAIT });
   assert.equal((await arrowColours(page, '#play-board'))[0], WHITE_MOVE, 'the engine playing White: its move is blue');
   await awaitReply(page, 1);
   assert.ok(await page.$('#play-board.orientation-black'), 'Black at the bottom');
@@ -331,15 +335,15 @@ async function positions(browser, base, errors) {
       await shot(page, 'position.png');
       // the promotion asks which piece; then take back
       await drag(page, 'b7', 'b8');
-      await page.waitForSelector('#promotion:not([hidden])', { timeout: 5000 });
+      await page.waitForSelector('#promotion:not([hidden])', { timeout: WAIT });
       await page.click('#promotion button[data-piece="n"]');
       await awaitReply(page, 2);
       assert.equal(await page.evaluate(() => window.quenoxPage.played[0]), 'b7b8n', 'promoted to a knight');
       await page.click('#take-back');
       await page.waitForFunction(() => window.quenoxPage.played.length === 0 && document.body.dataset.viewReady,
-                                 { timeout: 10000 });
+                                 { timeout: WAIT });
       await page.waitForFunction(() => [...document.querySelectorAll('#play-board piece')]
-        .some((p) => p.cgKey === 'b7' && p.className.includes('white pawn')), { timeout: 5000 });
+        .some((p) => p.cgKey === 'b7' && p.className.includes('white pawn')), { timeout: WAIT });
       console.log('ok: promotion and take back');
     }
     await page.close();
@@ -350,14 +354,14 @@ async function positions(browser, base, errors) {
   const page = await openPage(browser, base, `?fen=${encodeURIComponent('q3k3/8/8/8/8/8/8/4K3 b - - 0 1')}`, errors);
   await page.click('#analysis');
   await page.waitForFunction(() => window.quenoxPage.lines.length >= 1 && window.quenoxPage.lines[0].depth >= 6 &&
-    document.body.dataset.viewReady, { timeout: 20000 });
+    document.body.dataset.viewReady, { timeout: WAIT });
   // the engine offers MultiPV and its strength levels: the page's three lines by default, with
   // three distinct first moves, and the levels from 1000 up to below its full strength
   assert.equal(await page.$eval('#lines-box', (e) => e.hidden), false, 'the engine offers MultiPV');
   assert.equal(await page.$eval('#strength-box', (e) => e.hidden), false, 'the engine offers its levels');
   assert.deepEqual(await page.$$eval('#strength option', (o) => o.map((e) => e.value)),
     ['', '1000', '1100', '1200', '1300', '1400', '1500', '1600', '1700', '1800', '1900']);
-  await page.waitForFunction(() => window.quenoxPage.lines.filter(Boolean).length === 3, { timeout: 20000 });
+  await page.waitForFunction(() => window.quenoxPage.lines.filter(Boolean).length === 3, { timeout: WAIT });
   const firsts = await page.evaluate(() => window.quenoxPage.lines.map((l) => l.moves[0]));
   assert.equal(new Set(firsts).size, 3, `three lines, three first moves: ${firsts}`);
   assert.match(await text(page, 'info-score'), /^(-\d|mate in \d+ for Black)/, 'the table: White\'s view');
@@ -396,7 +400,7 @@ async function declaredOptions(browser, base, errors) {
   assert.deepEqual(levels, ['', '1000', '1100', '1200', '1300', '1400', '1500', '1600', '1700', '1800', '1900']);
 
   await page.click('#analysis');
-  await page.waitForFunction(() => document.querySelectorAll('#lines-list li').length === 3, { timeout: 5000 });
+  await page.waitForFunction(() => document.querySelectorAll('#lines-list li').length === 3, { timeout: WAIT });
   const shown = await page.$$eval('#lines-list li', (ls) => ls.map((l) => l.textContent));
   assert.deepEqual(shown, ['+0.30e4 e5 Nf3', '+0.20d4 d5 c4', '+0.10Nf3 Nf6 c4'], 'three lines in SAN, White\'s view');
   assert.equal((await arrowColours(page, '#play-board', 3)).length, 3, 'each line\'s first move an arrow');
@@ -436,7 +440,7 @@ async function failures(browser) {
   const file = await browser.newPage();
   await file.goto(`file://${path.resolve(siteDir, 'index.html')}`);
   await file.waitForFunction(() => /^opened as a file, the page cannot start the engine/.test(
-    document.getElementById('status').textContent), { timeout: 5000 });
+    document.getElementById('status').textContent), { timeout: WAIT });
   await file.close();
   // A server that lacks the engine's module: a copy of the site without quenox.wasm.
   const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'quenox-site-'));
@@ -447,7 +451,7 @@ async function failures(browser) {
     const page = await browser.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => /^the engine has stopped \(.*quenox\.wasm: 404.*\); reload the page$/.test(
-      document.getElementById('status').textContent), { timeout: 10000 });
+      document.getElementById('status').textContent), { timeout: WAIT });
     await page.close();
   } finally {
     server.close();
