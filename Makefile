@@ -87,12 +87,13 @@ test: check-gtest
 # on a null pointer, and stops the engine with "null pointer passed as argument" at a memset
 # of its history or "applying non-zero offset to null pointer" where nothing is null.
 # --fresh: a folder configured with another compiler would lose these settings (see
-# configure_release).
+# configure_release). abort_on_error: a report ends the process by a signal, never with the
+# status 1 that the engine gives at the end of its input.
 sanitize: check-gtest check-clang
 	cmake --fresh -S . -B build-sanitize -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON -DQUENOX_SANITIZE=address,undefined $(CMAKE_TEST_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 # The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark

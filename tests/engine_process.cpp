@@ -8,7 +8,8 @@
 
 EngineProcess::EngineProcess(const ChildOptions &options) {
     std::vector<std::string> args = options.argv;
-    if (args.empty()) args.push_back(QUENOX_BINARY);
+    is_engine_ = args.empty();
+    if (is_engine_) args.push_back(QUENOX_BINARY);
     if (!start_child(child_, args, options.dir, options.address_space_limit)) {
         ADD_FAILURE() << "cannot start " << args[0];
         child_.eof = true;  // every read returns at once
@@ -23,7 +24,22 @@ EngineProcess::EngineProcess(const ChildOptions &options) {
         }
 }
 
-EngineProcess::~EngineProcess() { stop_child(child_, false); }
+// A test that did not wait for the end itself still learns how the child ended: its input is
+// closed, and a crash, a failed assertion or a sanitizer's report by then fails the test. The
+// engine ends with status 1 at the end of its input (0 when a "quit" came first); other
+// programs (adapters) may end as they like, short of a signal.
+EngineProcess::~EngineProcess() {
+    if (status_ == -1 && !abandoned_ && child_.pid > 0) {
+        close_child_input(child_);
+        const int st = wait_child(child_, steady_ms() + REPLY_TIMEOUT_MS);
+        if (st == -1)
+            ADD_FAILURE() << "the child did not end within " << REPLY_TIMEOUT_MS
+                          << " ms of the end of its input";
+        else if (st >= 128 || (is_engine_ && st != 0 && st != 1))
+            ADD_FAILURE() << "at the end of its input the child ended with status " << st;
+    }
+    stop_child(child_, false);
+}
 
 void EngineProcess::send(const std::string &text, bool raw) {
     exchange_deadline_ = steady_ms() + exchange_ms_;

@@ -8,8 +8,10 @@
 // that never answers but keeps printing fails too. On either timeout the test fails and the
 // child is killed, so every later read returns at once and the test ends in seconds. The
 // exit status is reported as the exit code, or 128 + the signal number when the child died
-// by a signal. The pipes and the process are the support library's (ChildProcess); this
-// adds the engine's banner, the deadlines and the test failures.
+// by a signal. A child still running when its driver goes has its input closed and must end
+// in time, the engine with status 0 or 1 and any other program without a signal. The pipes and
+// the process are the support library's (ChildProcess); this adds the engine's banner, the
+// deadlines and the test failures.
 #pragma once
 
 #include <string>
@@ -69,6 +71,7 @@ private:
     void abandon(const std::string &why);  // fails the test and kills the child
     ChildProcess child_;
     bool abandoned_ = false;
+    bool is_engine_ = false;  // the engine binary, not a program named in the options
     int status_ = -1;  // the answer of wait_exit once known, -2 when the child was killed
     int exchange_ms_ = EXCHANGE_TIMEOUT_MS;
     long long exchange_deadline_ = 0;  // steady clock, ms
