@@ -220,7 +220,10 @@ static int engine_budget(int clock, int inc) {
 // What the lines of one search must agree with: figures never go down within a search.
 struct SearchTrace {
     long long started;  // clock value (ms) at which "go" was sent
-    long long depth = 0, nodes = 0, time = 0;
+    long long nodes = 0, time = 0;
+    // the last depth of each line, index K of "multipv K" (0: a report without it); a line
+    // of a MultiPV search left behind by a stopped iteration keeps the depth it reached
+    long long depth[MAX_MULTIPV + 1] = {};
 };
 
 static std::vector<std::string> split_words(const std::string &line) {
@@ -260,21 +263,12 @@ static std::string check_line(const std::vector<std::string> &line) {
     return fault;
 }
 
-// Checks one "info" line against the position and the lines before it; an empty text when
-// it is well formed, else what is wrong.
-static std::string check_info(const std::string &line, SearchTrace &trace) {
-    const std::vector<std::string> w = split_words(line);
-    long long elapsed = steady_ms() - trace.started;
+// The checks of a search report, w its words without "multipv K" (k that K, or 0 when the
+// report has none).
+static std::string check_report(const std::string &line, const std::vector<std::string> &w,
+                                int k, SearchTrace &trace, long long elapsed) {
+    const std::string multipv = k ? " multipv " + std::to_string(k) : "";
     long long a, b, c, d;
-    if (w.size() == 5 && w[1] == "nodes" && w[3] == "nps") {  // the progress line
-        if (!read_number(w[2], false, a) || !read_number(w[4], false, b)) return "bad number";
-        if ("info nodes " + std::to_string(a) + " nps " + std::to_string(b) != line)
-            return "not in the printed form";
-        if (b % 1000 != 0) return "nps is not a whole number of nodes per millisecond";
-        if (a < trace.nodes) return "node count went down";
-        trace.nodes = a;
-        return "";
-    }
     if (w.size() < 11 || w[1] != "depth" || w[3] != "score" || (w[4] != "cp" && w[4] != "mate") ||
         w[6] != "time" || w[8] != "nodes" || w[10] != "pv")
         return "not an info line of a known form";
@@ -282,7 +276,7 @@ static std::string check_info(const std::string &line, SearchTrace &trace) {
         !read_number(w[7], false, c) || !read_number(w[9], false, d))
         return "bad number";
     std::vector<std::string> line_moves(w.begin() + 11, w.end());
-    std::string rebuilt = "info depth " + std::to_string(a) + " score " + w[4] + " " +
+    std::string rebuilt = "info depth " + std::to_string(a) + multipv + " score " + w[4] + " " +
                           std::to_string(b) + " time " + std::to_string(c) + " nodes " +
                           std::to_string(d) + " pv ";
     for (const std::string &m : line_moves) rebuilt += m + " ";
@@ -295,14 +289,41 @@ static std::string check_info(const std::string &line, SearchTrace &trace) {
     // window failure before it searches again at the same depth.
     if (w[4] == "mate" && (b < -100 || b > 100)) return "mate distance out of range";
     if (static_cast<long long>(line_moves.size()) > a) return "principal variation longer than the depth";
-    if (a < trace.depth) return "depth went down";
+    if (a < trace.depth[k]) return "depth went down";
     if (d < trace.nodes) return "node count went down";
     if (c < trace.time) return "time went down";
     if (c > elapsed + INFO_TIME_SLACK) return "time beyond the time since \"go\"";
-    trace.depth = a;
+    trace.depth[k] = a;
     trace.nodes = d;
     trace.time = c;
     return check_line(line_moves);
+}
+
+// Checks one "info" line against the position and the lines before it; an empty text when
+// it is well formed, else what is wrong.
+static std::string check_info(const std::string &line, SearchTrace &trace) {
+    const std::vector<std::string> w = split_words(line);
+    long long elapsed = steady_ms() - trace.started;
+    long long a, b;
+    if (w.size() == 5 && w[1] == "nodes" && w[3] == "nps") {  // the progress line
+        if (!read_number(w[2], false, a) || !read_number(w[4], false, b)) return "bad number";
+        if ("info nodes " + std::to_string(a) + " nps " + std::to_string(b) != line)
+            return "not in the printed form";
+        if (b % 1000 != 0) return "nps is not a whole number of nodes per millisecond";
+        if (a < trace.nodes) return "node count went down";
+        trace.nodes = a;
+        return "";
+    }
+    // With MultiPV above 1 each report names its line, "info depth N multipv K score ...";
+    // the words after it are those of a plain report.
+    std::vector<std::string> plain = w;
+    int k = 0;
+    if (w.size() > 4 && w[1] == "depth" && w[3] == "multipv") {
+        if (!read_number(w[4], false, a) || a < 1 || a > MAX_MULTIPV) return "bad multipv";
+        k = static_cast<int>(a);
+        plain.erase(plain.begin() + 3, plain.begin() + 5);
+    }
+    return check_report(line, plain, k, trace, elapsed);
 }
 
 // ---- one game ------------------------------------------------------------------------
