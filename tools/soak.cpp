@@ -263,12 +263,30 @@ static std::string check_line(const std::vector<std::string> &line) {
     return fault;
 }
 
-// The checks of a search report, w its words without "multipv K" (k that K, or 0 when the
-// report has none).
-static std::string check_report(const std::string &line, const std::vector<std::string> &w,
-                                int k, SearchTrace &trace, long long elapsed) {
-    const std::string multipv = k ? " multipv " + std::to_string(k) : "";
+// Checks one "info" line against the position and the lines before it; an empty text when
+// it is well formed, else what is wrong.
+static std::string check_info(const std::string &line, SearchTrace &trace) {
+    std::vector<std::string> w = split_words(line);
+    long long elapsed = steady_ms() - trace.started;
     long long a, b, c, d;
+    if (w.size() == 5 && w[1] == "nodes" && w[3] == "nps") {  // the progress line
+        if (!read_number(w[2], false, a) || !read_number(w[4], false, b)) return "bad number";
+        if ("info nodes " + std::to_string(a) + " nps " + std::to_string(b) != line)
+            return "not in the printed form";
+        if (b % 1000 != 0) return "nps is not a whole number of nodes per millisecond";
+        if (a < trace.nodes) return "node count went down";
+        trace.nodes = a;
+        return "";
+    }
+    // With MultiPV above 1 each report names its line, "info depth N multipv K score ...";
+    // the words after it are those of a plain report.
+    int k = 0;
+    if (w.size() > 4 && w[1] == "depth" && w[3] == "multipv") {
+        if (!read_number(w[4], false, a) || a < 1 || a > MAX_MULTIPV) return "bad multipv";
+        k = static_cast<int>(a);
+        w.erase(w.begin() + 3, w.begin() + 5);
+    }
+    const std::string multipv = k ? " multipv " + std::to_string(k) : "";
     if (w.size() < 11 || w[1] != "depth" || w[3] != "score" || (w[4] != "cp" && w[4] != "mate") ||
         w[6] != "time" || w[8] != "nodes" || w[10] != "pv")
         return "not an info line of a known form";
@@ -297,33 +315,6 @@ static std::string check_report(const std::string &line, const std::vector<std::
     trace.nodes = d;
     trace.time = c;
     return check_line(line_moves);
-}
-
-// Checks one "info" line against the position and the lines before it; an empty text when
-// it is well formed, else what is wrong.
-static std::string check_info(const std::string &line, SearchTrace &trace) {
-    const std::vector<std::string> w = split_words(line);
-    long long elapsed = steady_ms() - trace.started;
-    long long a, b;
-    if (w.size() == 5 && w[1] == "nodes" && w[3] == "nps") {  // the progress line
-        if (!read_number(w[2], false, a) || !read_number(w[4], false, b)) return "bad number";
-        if ("info nodes " + std::to_string(a) + " nps " + std::to_string(b) != line)
-            return "not in the printed form";
-        if (b % 1000 != 0) return "nps is not a whole number of nodes per millisecond";
-        if (a < trace.nodes) return "node count went down";
-        trace.nodes = a;
-        return "";
-    }
-    // With MultiPV above 1 each report names its line, "info depth N multipv K score ...";
-    // the words after it are those of a plain report.
-    std::vector<std::string> plain = w;
-    int k = 0;
-    if (w.size() > 4 && w[1] == "depth" && w[3] == "multipv") {
-        if (!read_number(w[4], false, a) || a < 1 || a > MAX_MULTIPV) return "bad multipv";
-        k = static_cast<int>(a);
-        plain.erase(plain.begin() + 3, plain.begin() + 5);
-    }
-    return check_report(line, plain, k, trace, elapsed);
 }
 
 // ---- one game ------------------------------------------------------------------------
