@@ -264,7 +264,7 @@ soak: check-release
 CLANG_CXX ?= clang++-14
 FUZZ_SECONDS ?= 30
 CMAKE_FUZZ_FLAGS ?=
-TSAN_TESTS ?= ParallelSearch\.|Threads\.|HashTable\.
+TSAN_TESTS ?= ParallelSearch\.|ThreadPool\.|Threads\.|HashTable\.
 
 .PHONY: test-clang tsan fuzz check-clang
 

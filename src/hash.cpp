@@ -64,7 +64,7 @@ static HashEntry *slot() {
 // Replaces the table by a cleared one of mb megabytes. The old table is released first, so a
 // failed allocation ends the process: there is nothing left to fall back to.
 int set_hash_size(int mb) {
-    settle_helpers();
+    assert(!helpers_searching());  // they probe and store into the table
     std::free(tt);
     size_t bytes = static_cast<size_t>(mb) * MEGABYTE;
     tt = static_cast<HashEntry *>(std::malloc(bytes));
@@ -78,7 +78,7 @@ int set_hash_size(int mb) {
 }
 
 int reset_hash() {
-    settle_helpers();
+    assert(!helpers_searching());  // they probe and store into the table
     if (tt && hash_entries == START_HASH_ENTRIES) {
         clear_hash();
     } else {
@@ -91,13 +91,13 @@ int reset_hash() {
 }
 
 int clear_hash() {
-    settle_helpers();
+    assert(!helpers_searching());  // they probe and store into the table
     std::memset(static_cast<void *>(tt), 0, sizeof(HashEntry) * static_cast<size_t>(hash_entries));
     return 0;
 }
 
 int age_hash() {
-    settle_helpers();
+    assert(!helpers_searching());  // they store with the generation
     hash_gen = (hash_gen + 1) & (GENERATIONS - 1);
     return 0;
 }

@@ -917,6 +917,22 @@ void set_search_limits(const SearchLimits &request, ClockTime now);
 // root's lines, and the progress pacing as start-up leaves it (the first periodic check
 // prints its line).
 void reset_search_driver();
+// Empties the transposition table, the killers, the history and the pawn-structure table
+// (every thread's): what the next search finds is what it would find in a fresh process
+// ("Clear Hash"). Between searches.
+void clear_search_memory();
+// The calling thread's share of it: its killers, its history and its pawn-structure table.
+void clear_thread_memory();
+int think();
+// A helper thread's search of the root it has entered (enter_root), to the depth of the limits
+// or the stop: iterations as think runs them for one line, over the depths its row of the
+// skip pattern does not skip, in silence. The pool runs it in each helper (pool.cpp).
+void helper_search();
+int checkup();
+
+// strength.cpp -- the strength levels
+// A level searches this many lines and plays one of them (choose_weaker_line).
+constexpr int STRENGTH_LINES = 4;
 // The node count and the depth (sixteenths of a ply) that bound a search at a limited
 // strength (strength_elo of the limits), and the spread in centipawns within which it picks
 // one of its best lines; the depth in plies that the search of the position on the board
@@ -925,17 +941,17 @@ uint64_t strength_nodes(int elo);
 int strength_depth(int elo);
 int strength_spread(int elo);
 int strength_search_depth(int elo, int seed);
-// Empties the transposition table, the killers, the history and the pawn-structure table
-// (every thread's): what the next search finds is what it would find in a fresh process
-// ("Clear Hash").
-void clear_search_memory();
-int think();
-int checkup();
-// The search threads. A search runs on thread_count threads ("Threads"): the main thread,
-// which reads the input, answers the commands and prints every report, and thread_count - 1
-// helpers, which search the same root in silence with their iterations out of step with the
-// main thread's and share only the table (lazy SMP, think.cpp). Between searches the helpers
-// wait, keeping their killers and caches. The browser build has one thread only.
+// The index of the line (of count, best first) that the level elo plays in the position on
+// the board with that seed: the line whose score plus a draw of its own between 0 and the
+// spread is highest, the draw made from the position's key, the seed and the line's rank.
+int choose_weaker_line(const RootLine *lines, int count, int elo, int seed);
+
+// pool.cpp -- the helper threads of a parallel search
+// A search runs on thread_count threads ("Threads"): the main thread, which reads the input,
+// answers the commands and prints every report, and thread_count - 1 helpers, which search the
+// same root in silence with their iterations out of step with the main thread's and share only
+// the table (lazy SMP). Between searches the helpers are parked, keeping their killers and
+// caches. The browser build has one thread only.
 #ifdef QUENOX_SINGLE_THREAD
 constexpr int MAX_THREADS = 1;
 #else
@@ -945,18 +961,35 @@ extern constinit thread_local int thread_index;  // per thread: 0 the main threa
 extern int thread_count;                         // main: threads a search runs on
 // Makes n threads search (n clamped into 1 .. MAX_THREADS): stops and joins every helper, then
 // starts n - 1 new ones; when the system cannot start them all, prints a line and keeps the
-// ones it started. Between searches (and from end_process and the reset, which stop a
-// running search first); n equal to thread_count changes nothing.
+// ones it started. n equal to thread_count changes nothing. Main thread, between searches
+// (end_process and the reset call it with a search perhaps still running: it is stopped).
 void set_thread_count(int n);
+// The gate between a search and the state its helpers read (the limits, the table, its
+// generation, the stop flag, the pool): stops a search still running in the helpers and returns
+// once every helper is parked. The command interpreter passes it before every command, and
+// so does anything else that starts a search or writes that state outside a command (the
+// benchmark program, the tests); the writers themselves assert that no helper searches.
+// Nothing with one thread.
+void settle_helpers();
+int helpers_searching();                         // helpers now in a search (0 with one thread)
 // Start the helpers on a search of the main thread's position (think calls it after
 // init_search, the limits set) and stop them (think, once its own iterations are over): the
-// helpers then end their searches while the main thread answers. settle_helpers waits until
-// every helper has ended its search; whatever writes what a searching helper reads (the
-// limits, the table, its generation, the pool) calls it first. All three do nothing with one
-// thread.
+// stop raises the stop flag and returns, so the helpers unwind while the main thread answers.
+// Nothing with one thread.
 void start_helpers();
 void stop_helpers();
-void settle_helpers();
+// Every helper's clear_thread_memory, waited for (part of clear_search_memory).
+void clear_helper_memory();
+// The root a search's helpers start from: capture_root copies the position on the board and
+// the game history up to it (main thread, before the helpers start); enter_root makes that
+// copy the calling thread's own position and history (each helper, as its search starts).
+void capture_root();
+void enter_root();
+// A helper's node count, published for the reports and the node limit (its periodic check
+// and the end of its search); clear_helper_nodes sets every published count back to 0, for a
+// search that runs on the main thread alone.
+void publish_nodes();
+void clear_helper_nodes();
 // The nodes of the running (or the last) search in every thread: the main thread's own count
 // and the helpers' as each last published its own (at its periodic check, and at its end).
 uint64_t searched_nodes();

@@ -1,24 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // think.cpp -- the search driver: the state reset of a new search, iterative deepening with
-// an aspiration window, the limits of a search, the periodic clock and console check of a
-// running search, and the helper threads of a parallel search.
+// an aspiration window (one line, several lines, a limited strength), the limits of a search,
+// a helper thread's iterations, and the periodic clock and console check of a running search.
 //
 // Writes search_limits and search_flags (set_search_limits, reset_search_driver), stop_search,
 // ply, nodes, maxhist, search_stats, know_stack[0].material, pv, pv_length, root_pv_length,
-// history (init_search), idepth, root_state and pv[0] (think, reset_search_driver), the
-// killers, the table and the history (clear_search_memory, also before a limited-strength
-// search), the private last_time (checkup, reset_search_driver), thread_count and
-// thread_index (set_thread_count, the helpers), and in each helper thread its own copy of the
-// position, the game history and the per-thread search state. play_options is the command
-// interpreter's.
+// history (init_search, and a helper's own at the start of its search), idepth, root_state
+// and pv[0] (think, reset_search_driver), the killers, the table and the history
+// (clear_search_memory, also before a limited-strength search), and the private last_time
+// (checkup, reset_search_driver). play_options is the command interpreter's; the helper
+// threads themselves are the pool's (pool.cpp).
 
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "quenox.h"
-
-static void clear_helper_nodes();
 
 // The part of a new search's reset that concerns the calling thread's own state: its ply,
 // counts, statistics, lines and history, and the root's material.
@@ -38,7 +35,8 @@ static void init_thread_search() {
 // search to search; the table only enters a new generation. Main thread (the helpers reset
 // their own state when they start a search).
 int init_search() {
-    age_hash();  // first: it waits for helpers still ending the search before
+    assert(!helpers_searching());  // they read the stop flag and the generation
+    age_hash();
     stop_search = 0;
     init_thread_search();
     clear_helper_nodes();
@@ -53,7 +51,7 @@ static ClockTime last_time;
 // The one place where a search's limits and its start time are set (contract in quenox.h):
 // "go", "hint", "think", the benchmark and the signature runs all call it.
 void set_search_limits(const SearchLimits &request, ClockTime now) {
-    settle_helpers();  // they read the limits of the search they are finishing
+    assert(!helpers_searching());  // they read the limits of the search they are in
     search_limits = request;
     if (request.strength_elo) {
         const uint64_t n = strength_nodes(request.strength_elo);
@@ -66,21 +64,18 @@ void set_search_limits(const SearchLimits &request, ClockTime now) {
 }
 
 void reset_search_driver() {
-    settle_helpers();
+    assert(!helpers_searching());
     search_limits = SearchLimits{};
     search_flags = 0;
     last_time = 0;
     root_state.silent = root_state.excluded_count = root_state.line_count = 0;
 }
 
-// The calling thread's share of clear_search_memory.
-static void clear_thread_memory() {
+void clear_thread_memory() {
     for (Knowledge &k : know_stack) k.killer1 = k.killer2 = k.mate_killer = 0;
     std::memset(history, 0, sizeof history);
     clear_pawn_table();
 }
-
-static void clear_helper_memory();
 
 void clear_search_memory() {
     clear_hash();
@@ -159,6 +154,28 @@ static int think_one_line() {
         if (asked_mate_found(w.value)) break;
     }
     return w.value;
+}
+
+// Lazy SMP's skip pattern: helper k (1, 2, ...) takes row (k - 1) mod 20 and skips iteration i
+// when (i + gameply + phase) / size is odd: rows of size 1 skip every other iteration, rows of
+// size 2 two in four, and so on, each size at every phase, so that the helpers spread over the
+// depths above the main thread's.
+constexpr int SKIP_ROWS = 20;
+constexpr int skip_size[SKIP_ROWS] = { 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4 };
+constexpr int skip_phase[SKIP_ROWS] = { 0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7 };
+
+void helper_search() {
+    assert(thread_index != 0);
+    know_stack[0].ms = &move_stack[0];
+    init_thread_search();
+    const int row = (thread_index - 1) % SKIP_ROWS;
+    LineWindow w;
+    for (int i = 1; i <= search_limits.max_search_depth; i++) {
+        if ((i + board.gameply + skip_phase[row]) / skip_size[row] % 2) continue;
+        idepth = i;
+        if (!search_line(i, w, 0)) break;
+        centre_window(w);
+    }
 }
 
 // Puts line into pv[0] as update_pv would have left it (none: an empty line), so that the
@@ -251,126 +268,6 @@ static void think_lines(int want, int report) {
     root_state.silent = 0;
 }
 
-// ---- the strength levels ---------------------------------------------------------------
-//
-// A limited strength plays as a weaker player does: it looks less far ahead, so it overlooks
-// more of the tactics, and among the moves it finds nearly as good as its best it does not
-// always pick the best. It searches STRENGTH_LINES lines bounded by a node count and a depth
-// that fall with the level, and plays the line whose score plus a draw between 0 and the
-// level's spread is highest: a move more than the spread below its best is never played, so
-// it blunders only what its short search misses. The draw comes from the position's key and
-// the "Strength Seed" option, so that a level plays the same move in the same position and a
-// game can be played again. (The time it spends is the caller's: "go" waits for the budget.)
-constexpr int STRENGTH_LINES = 4;
-
-// The search of a level is set by a point on an inner scale from MIN_STRENGTH_LEVEL to
-// TOP_STRENGTH_LEVEL (the full strength): the node count halves every
-// STRENGTH_LEVELS_PER_HALVING points below the top (falling linearly in between), the depth is
-// one ply up to STRENGTH_ONE_PLY_LEVEL and one more for every STRENGTH_LEVELS_PER_PLY points
-// above it (in fractions up to three plies, whole plies from there), and the spread is a
-// centipawn for every STRENGTH_LEVELS_PER_CENTIPAWN points below the top.
-constexpr int MIN_STRENGTH_LEVEL = 200;
-constexpr int TOP_STRENGTH_LEVEL = 1940;
-constexpr int STRENGTH_ONE_PLY_LEVEL = 1000;
-constexpr int STRENGTH_THREE_PLY_LEVEL = 1160;
-constexpr uint64_t STRENGTH_TOP_NODES = uint64_t{1} << 20;
-constexpr int STRENGTH_LEVELS_PER_HALVING = 110;
-constexpr int STRENGTH_LEVELS_PER_PLY = 80;
-constexpr int STRENGTH_LEVELS_PER_CENTIPAWN = 5;
-
-// UCI_Elo to the inner scale, measured (see README): each row a level of the ladder and the
-// point of the inner scale that scores even against it at 10 s + 0.1 s a game; between rows
-// linear. The rows below the ladder's lowest (1,350) come from games between the levels.
-struct StrengthPoint {
-    int elo, level;
-};
-constexpr StrengthPoint strength_tab[] = {
-    { MIN_STRENGTH_ELO, 1022 }, { 1100, 1042 }, { 1200, 1067 }, { 1300, 1100 },
-    { 1400, 1180 }, { 1600, 1352 }, { 1800, 1645 }, { FULL_STRENGTH_ELO, TOP_STRENGTH_LEVEL },
-};
-constexpr int STRENGTH_POINTS = sizeof strength_tab / sizeof strength_tab[0];
-static_assert(strength_tab[0].elo == MIN_STRENGTH_ELO && strength_tab[STRENGTH_POINTS - 1].elo == FULL_STRENGTH_ELO &&
-                  strength_tab[STRENGTH_POINTS - 1].level == TOP_STRENGTH_LEVEL,
-              "the table spans UCI_Elo's range, and its top is the full strength");
-
-// The point of the inner scale that plays at UCI_Elo elo (clamped into its range).
-static int strength_level(int elo) {
-    if (elo <= strength_tab[0].elo) return strength_tab[0].level;
-    for (int i = 1; i < STRENGTH_POINTS; i++) {
-        const StrengthPoint a = strength_tab[i - 1], b = strength_tab[i];
-        if (elo <= b.elo) return a.level + (b.level - a.level) * (elo - a.elo) / (b.elo - a.elo);
-    }
-    return TOP_STRENGTH_LEVEL;
-}
-
-static int strength_deficit(int elo) {
-    const int level = strength_level(elo);
-    return TOP_STRENGTH_LEVEL - (level < MIN_STRENGTH_LEVEL ? MIN_STRENGTH_LEVEL : level);
-}
-
-uint64_t strength_nodes(int elo) {
-    const int d = strength_deficit(elo);
-    const int halvings = d / STRENGTH_LEVELS_PER_HALVING, rest = d % STRENGTH_LEVELS_PER_HALVING;
-    const uint64_t n = halvings < 63 ? STRENGTH_TOP_NODES >> halvings : 0;
-    const uint64_t count = n - n * static_cast<uint64_t>(rest) / (2 * STRENGTH_LEVELS_PER_HALVING);
-    return count ? count : 1;  // a node limit of 0 would be none
-}
-
-// In sixteenths of a ply. Below STRENGTH_THREE_PLY_LEVEL the depth rises in fractions: a
-// search then looks the whole plies deep or one more, one more with the chance the fraction
-// says (strength_search_depth). Measured, a whole ply is the one large step at those levels
-// (on the ladder two plies deep played about 190 points below three; in games between the
-// levels one ply deep about 360 below two), and the levels differ little in anything else:
-// one ply deep, even a wide spread only picks among the four lines' close first moves. From
-// three plies on the node count soon binds too, and the depth is whole.
-int strength_depth(int elo) {
-    const int level = TOP_STRENGTH_LEVEL - strength_deficit(elo);
-    int d;
-    if (level <= STRENGTH_ONE_PLY_LEVEL) d = 16;
-    else if (level < STRENGTH_THREE_PLY_LEVEL)
-        d = 16 + 16 * (level - STRENGTH_ONE_PLY_LEVEL) / STRENGTH_LEVELS_PER_PLY;
-    else d = 16 * (1 + (level - STRENGTH_ONE_PLY_LEVEL) / STRENGTH_LEVELS_PER_PLY);
-    return d > 16 * MAX_SEARCH_DEPTH ? 16 * MAX_SEARCH_DEPTH : d;
-}
-
-int strength_spread(int elo) {
-    return strength_deficit(elo) / STRENGTH_LEVELS_PER_CENTIPAWN;
-}
-
-// splitmix64: a well-mixed 64-bit value of x.
-static uint64_t mix64(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// The depth in plies a search at level elo of the position on the board looks: the whole
-// plies of strength_depth, and one more when a draw from the position's key and the seed
-// falls within its fraction.
-int strength_search_depth(int elo, int seed) {
-    const int d = strength_depth(elo);
-    const uint64_t draw = mix64(board.hash ^ mix64(~static_cast<uint64_t>(seed)));
-    return d / 16 + (static_cast<int>(draw & 15) < d % 16 ? 1 : 0);
-}
-
-// The rank of the line that the limited strength plays (see above).
-static int choose_weaker_line() {
-    const SearchLimits &limits = search_limits;
-    const int spread = strength_spread(limits.strength_elo);
-    int chosen = 0;
-    int64_t best = INT64_MIN;
-    for (int r = 0; r < root_state.line_count; r++) {
-        uint64_t draw = mix64(board.hash ^ mix64(static_cast<uint64_t>(limits.strength_seed) * 64 + r));
-        int64_t v = root_state.line[r].score + static_cast<int64_t>(draw % static_cast<uint64_t>(spread + 1));
-        if (v > best) {
-            best = v;
-            chosen = r;
-        }
-    }
-    return chosen;
-}
-
 // Searches the current position one ply deeper each iteration up to the depth of its limits,
 // each iteration after the first inside an aspiration window of the previous score +- 100,
 // with one full-window re-search when the score lands on or outside it. Ends early when
@@ -403,7 +300,8 @@ int think() {
         clear_search_memory();
         think_lines(STRENGTH_LINES, 0);
         if (root_state.line_count > 0) {
-            const int r = choose_weaker_line();
+            const int r = choose_weaker_line(root_state.line, root_state.line_count,
+                                             limits.strength_elo, limits.strength_seed);
             root_state.line[0] = root_state.line[r];
             root_state.line_count = 1;
         }
@@ -423,8 +321,6 @@ int think() {
 // ---- the periodic check ------------------------------------------------------------------
 
 constexpr uint32 UPDATE_INTERVAL = 5000;  // ms between progress lines
-
-static void publish_nodes();
 
 // Called by the searches every 8,192 nodes of their thread. In the main thread: handles a
 // waiting input line ("stop" sets stop_search, "ponderhit" turns pondering into a timed
@@ -462,204 +358,3 @@ int checkup() {
     return 0;
 }
 
-// ---- the helper threads ---------------------------------------------------------------------
-//
-// A parallel search of the kind strong classic engines use (lazy SMP): every helper searches
-// the main thread's root with its own position, stacks, killers, history and caches, sharing
-// only the transposition table, whose results the main thread finds as it goes; the helpers
-// are kept from searching in step with it by iteration depths skipped in a pattern of their
-// own. Only the main thread's line is reported and played.
-//
-// The helpers live from one "setoption name Threads" to the next and wait between searches.
-// The main thread hands them all the same job (a search, clearing their memory, ending) and
-// waits until each has finished it; nothing of a helper's is touched from outside while it
-// works, and the handing over goes through the pool's lock (the platform layer's), so whatever
-// the main thread wrote before (the root copy, the limits, the table's generation) is what a
-// helper reads.
-
-constinit thread_local int thread_index{};
-int thread_count = 1;
-
-enum HelperJob { JOB_SEARCH, JOB_CLEAR, JOB_END };
-
-// Under the pool's lock (lock_pool): POOL_JOB_POSTED signals a new job, POOL_JOB_DONE that the
-// last helper has finished it.
-static HelperJob pool_job;
-static unsigned job_number;                // jobs posted so far; a helper runs each number once
-static int helpers_working;                // helpers that have not finished the job yet
-
-// Each helper's node count as it last published it (checkup, and the end of its search);
-// read by the main thread for the reports. Index 0 is unused: the main thread counts its own.
-static std::atomic<uint64_t> helper_nodes[MAX_THREADS];
-
-// The root of the search, copied by the main thread before it posts the search and read by
-// every helper as it starts: the position and the game history up to it (the helpers need the
-// history for the repetitions). Nothing writes them while a search runs.
-static Board root_board;
-static MoveHist root_hist[MAX_GAME_PLY];
-
-// Each helper's move stack (see the NOTE at main_move_stack, data.cpp): allocated with the
-// helper, released once it has been joined. Index 0 is unused.
-static Move *helper_move_stack[MAX_THREADS];
-
-// Lazy SMP's skip pattern: helper k (1, 2, ...) takes row (k - 1) mod 20 and skips iteration i
-// when (i + gameply + phase) / size is odd: rows of size 1 skip every other iteration, rows of
-// size 2 two in four, and so on, each size at every phase, so that the helpers spread over the
-// depths above the main thread's.
-constexpr int SKIP_ROWS = 20;
-constexpr int skip_size[SKIP_ROWS] = { 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4 };
-constexpr int skip_phase[SKIP_ROWS] = { 0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7 };
-
-static void publish_nodes() {
-    helper_nodes[thread_index].store(nodes, std::memory_order_relaxed);
-}
-
-// A helper's search: the root of the main thread's, iterations as think runs them for one
-// line (search_line: aspiration window, one full-window re-search) over the depths its row
-// does not skip, until the depth of the limits or the stop. Its root search prints nothing
-// (show_pv is the main thread's), and its root_state stays empty: it excludes no move.
-static void helper_iterations() {
-    board = root_board;
-    board.square = &board.all_squares[64];
-    board.plist = &board.piece_list[64];
-    std::memcpy(move_hist, root_hist, sizeof(MoveHist) * static_cast<size_t>(board.gameply + 1));
-    know_stack[0].ms = &move_stack[0];
-    init_thread_search();
-    const int row = (thread_index - 1) % SKIP_ROWS;
-    LineWindow w;
-    for (int i = 1; i <= search_limits.max_search_depth; i++) {
-        if ((i + board.gameply + skip_phase[row]) / skip_size[row] % 2) continue;
-        idepth = i;
-        if (!search_line(i, w, 0)) break;
-        centre_window(w);
-    }
-    publish_nodes();
-}
-
-// The life of helper thread `index`: its own state at start-up values, then each job the main
-// thread posts, until the one that ends it. It counts itself in as set_thread_count waits for
-// it, so that no job is posted before it knows which number to wait for.
-static void helper_main(int index) {
-    thread_index = index;
-    move_stack = helper_move_stack[index];
-    init_thread_vars();
-    lock_pool();
-    unsigned seen = job_number;
-    if (--helpers_working == 0) wake_pool(POOL_JOB_DONE);
-    for (;;) {
-        while (job_number == seen) wait_pool(POOL_JOB_POSTED);
-        seen = job_number;
-        const HelperJob job = pool_job;
-        unlock_pool();
-        if (job == JOB_SEARCH) helper_iterations();
-        else if (job == JOB_CLEAR) clear_thread_memory();
-        lock_pool();
-        if (--helpers_working == 0) wake_pool(POOL_JOB_DONE);
-        if (job == JOB_END) break;
-    }
-    unlock_pool();
-}
-
-// Hands every helper the job; wait_for_helpers then waits until all have finished it.
-static void post_job(HelperJob job) {
-    settle_helpers();
-    lock_pool();
-    pool_job = job;
-    job_number++;
-    helpers_working = thread_count - 1;
-    wake_pool(POOL_JOB_POSTED);
-    unlock_pool();
-}
-
-static void wait_for_helpers() {
-    lock_pool();
-    while (helpers_working > 0) wait_pool(POOL_JOB_DONE);
-    unlock_pool();
-}
-
-// Between searches: a search that runs on the main thread alone (a limited strength) counts
-// no helper's nodes of the search before.
-static void clear_helper_nodes() {
-    for (int i = 1; i < thread_count; i++) helper_nodes[i].store(0, std::memory_order_relaxed);
-}
-
-void start_helpers() {
-    if (thread_count == 1) return;
-    root_board = board;
-    std::memcpy(root_hist, move_hist, sizeof(MoveHist) * static_cast<size_t>(board.gameply + 1));
-    post_job(JOB_SEARCH);
-}
-
-// NOTE: the main thread answers without waiting for the helpers to unwind: on a machine with
-// more runnable threads than processors a helper may wait for a processor for a time slice
-// or more before it sees the stop, and a reply that waited for it would be that much later
-// at clocks where a budget is a few milliseconds. What the helpers read while they finish
-// (the limits, the table, its generation) is written again only after settle_helpers.
-void stop_helpers() {
-    if (thread_count == 1) return;
-    stop_search = 1;
-}
-
-// A helper still at work is stopped first: a "quit" read in the middle of a search ends the
-// process through here (set_thread_count), the search never finished.
-void settle_helpers() {
-    if (thread_count == 1) return;
-    lock_pool();
-    if (helpers_working > 0) {
-        stop_search = 1;
-        while (helpers_working > 0) wait_pool(POOL_JOB_DONE);
-    }
-    unlock_pool();
-}
-
-static void clear_helper_memory() {
-    if (thread_count == 1) return;
-    post_job(JOB_CLEAR);
-    wait_for_helpers();
-}
-
-void set_thread_count(int n) {
-    assert(thread_index == 0);
-    n = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
-    if (n == thread_count) return;
-    if (thread_count > 1) {
-        // from end_process the helpers may still be searching: post_job stops them first
-        post_job(JOB_END);
-        wait_for_helpers();
-        for (int i = 1; i < thread_count; i++) {
-            join_thread(i);
-            std::free(helper_move_stack[i]);
-            helper_move_stack[i] = nullptr;
-        }
-        thread_count = 1;
-    }
-    int started = 1;
-    while (started < n) {
-        // calloc: a block this large comes as zero pages, resident only once the helper
-        // writes them
-        Move *stack = static_cast<Move *>(std::calloc(MOVE_STACK_SIZE, sizeof(Move)));
-        if (!stack) break;
-        helper_move_stack[started] = stack;
-        lock_pool();
-        helpers_working++;
-        unlock_pool();
-        if (!start_thread(started, helper_main)) {
-            lock_pool();
-            helpers_working--;
-            unlock_pool();
-            std::free(stack);
-            helper_move_stack[started] = nullptr;
-            break;
-        }
-        started++;
-    }
-    thread_count = started;
-    wait_for_helpers();
-    if (started < n) std::printf("Threads: the system started %d of %d threads\n", started, n);
-}
-
-uint64_t searched_nodes() {
-    uint64_t total = nodes;
-    for (int i = 1; i < thread_count; i++) total += helper_nodes[i].load(std::memory_order_relaxed);
-    return total;
-}

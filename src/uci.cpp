@@ -701,9 +701,12 @@ static void cmd_position(char *rest) {
 
 // Cuts the line-ending carriage returns and the command word off the line, moves the rest of
 // the line to its start (or leaves the whole line when nothing follows the word) and
-// dispatches in the order of the command table.
+// dispatches in the order of the command table. Every command runs with the helpers of the
+// search before parked (settle_helpers): no handler has to remember that they may still be
+// unwinding while it writes what they read.
 int uci_command(char *line) {
     char word[WORD_SIZE];
+    settle_helpers();
     drop_line_end_cr(line);
     const char *p = skip_blanks(line);
     if (*p == '\0') return 0;  // a line without a word is ignored

@@ -7,6 +7,7 @@
 // engine names is checked with the engine's own generator and legality test, run in this
 // process.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,7 +131,46 @@ long long stop_delay(EngineProcess &e, const char *fen) {
     return delay;
 }
 
+// The processor time the engine's process has used so far, in clock ticks (user and system
+// time of every thread, fields 14 and 15 of its stat; the name in field 2 has no blank here).
+long long cpu_ticks(const EngineProcess &e) {
+    std::ifstream stat("/proc/" + std::to_string(e.pid()) + "/stat");
+    std::string field;
+    long long ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; i++)
+        if (i >= 14) ticks += std::stoll(field);
+    return ticks;
+}
+
 }  // namespace
+
+// Once the engine has answered, no thread of it searches on: over a second after the reply
+// a process of four search threads uses next to no processor time. Each search ends without
+// a limit that would have stopped the helpers by itself: a single reply in check on a clock
+// ends the main thread's iterations early, and so does the mate that "go mate" asked for.
+TEST(Threads, NoThreadSearchesAfterTheReply) {
+    EngineProcess e;
+    start_uci(e);
+    set_threads(e, 4);
+    const long long tick = sysconf(_SC_CLK_TCK);
+    struct Case {
+        const char *fen, *go;
+    };
+    const Case cases[] = {
+        { "1r3k1r/pbp1p2p/1p1p4/1N4NB/QP6/4Pn1P/PP2PP2/1R2BKqR w - - 2 23", "go wtime 60000 btime 60000" },
+        { "6k1/5ppp/8/8/8/8/1Q3PPP/1R4K1 w - - 0 1", "go mate 1" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        e.send(std::string("position fen ") + c.fen);
+        e.send(c.go);
+        check_search(e.read_until_prefix("bestmove"), c.fen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the helpers unwound
+        const long long before = cpu_ticks(e);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LT(cpu_ticks(e) - before, tick / 5) << "processor time used after the reply";
+    }
+}
 
 TEST(Threads, DepthAndClockedSearchesOnFourThreads) {
     EngineProcess e;

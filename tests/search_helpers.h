@@ -17,8 +17,10 @@ inline void hold_input() {
 }
 
 // Limits of a search to depth plies with the flags given and, when node_limit is not 0,
-// that node limit; no clock bound.
+// that node limit; no clock bound. Passes the gate first, as the command interpreter does
+// before every command: the helpers of a search before may still be unwinding.
 inline void limit_search(int depth, int flags = 0, uint64_t node_limit = 0) {
+    settle_helpers();
     SearchLimits limits;
     limits.max_search_depth = depth;
     limits.flags = flags;

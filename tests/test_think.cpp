@@ -466,6 +466,7 @@ TEST_F(ParallelSearch, ThreadCountIsClampedAndOneThreadIsTheSingleSearch) {
         set_thread_count(asked);
         EXPECT_EQ(thread_count, asked < 1 ? 1 : asked);
         run_think(fen, 5);
+        settle_helpers();
         clear_search_memory();
     }
     reset_engine();
