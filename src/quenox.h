@@ -373,7 +373,7 @@ static_assert(START_HASH_BYTES / sizeof(HashEntry) == START_HASH_ENTRIES, "the 4
 //   per thread  the state one search thread works on: each thread has its own (thread_local).
 //               The main thread's is the one every command sees; a helper thread copies the
 //               root position and the game history into its own at the start of each search
-//               (think.cpp) and keeps the rest (killers, caches) from search to search.
+//               (pool.cpp) and keeps the rest (killers, caches) from search to search.
 //   shared      one for all threads: set up at start-up or between searches and only read
 //               while one runs, or written by several threads under a rule its comment gives
 //               (the table's slots, the stop flag).
@@ -395,7 +395,7 @@ extern constinit thread_local MoveHist move_hist[MAX_GAME_PLY];  // game history
 extern constinit thread_local int pv[MAX_PLY][MAX_PLY];       // triangular principal variations
 extern constinit thread_local int pv_length[MAX_PLY];         // one past each line's last move
 extern constinit thread_local int ply;                        // current search depth in plies
-// The nodes of this thread's current search or perft; searched_nodes (think.cpp) sums every
+// The nodes of this thread's current search or perft; searched_nodes (pool.cpp) sums every
 // thread's for the reports and the node limit.
 extern constinit thread_local uint64_t nodes;
 extern constinit thread_local int idepth;                     // plies of the current iteration
@@ -553,7 +553,7 @@ int wait_stdin(int ms);                          // the same, after waiting up t
 // thread to end.
 int start_thread(int index, void (*body)(int));
 void join_thread(int index);
-// The lock of the helper threads' pool (think.cpp) and its two signals. wait_pool(signal),
+// The lock of the helper threads' pool (pool.cpp) and its two signals. wait_pool(signal),
 // called holding the lock, releases it while it waits for the signal and takes it back before
 // it returns; it may return without one, so a caller waits in a loop on what it waits for.
 // wake_pool wakes every thread that waits for the signal. Nothing to destroy at exit, so a
@@ -844,7 +844,7 @@ constexpr int MAX_ITERATIONS = 8000;
 // Lines of a MultiPV search, at most.
 constexpr int MAX_MULTIPV = 64;
 // The range of UCI_Elo: the weakest level offered, and the engine's full strength on the
-// rating scale of the strength-limited ladder it was measured against (see think.cpp).
+// rating scale of the strength-limited ladder it was measured against (see strength.cpp).
 constexpr int MIN_STRENGTH_ELO = 1000;
 constexpr int FULL_STRENGTH_ELO = 1990;
 struct SearchLimits {
@@ -863,7 +863,7 @@ struct SearchLimits {
     int lines = 1;                               // best lines to find (MultiPV), 1 .. MAX_MULTIPV
     int mate = 0;                                // moves: stop once a mate in at most this is proved
     // 0 for full strength, else the UCI_Elo level the search plays at, with the seed that
-    // picks among its plausible moves (see think.cpp).
+    // picks among its plausible moves (see strength.cpp).
     int strength_elo = 0;
     int strength_seed = 0;
     // The root searches only these moves (legal, distinct) when search_move_count > 0.
