@@ -2,7 +2,9 @@
 // The interpreter's "go": which limit binds a search without a clock for the side to move
 // (depth, move time, node count, whichever ends first), that such a search spends nothing
 // of the kept clock and prints no budget, and that a clock overrides the move time and the
-// node count.
+// node count. The options: every one read, clamped and refused by its row of the table.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -91,3 +93,136 @@ TEST_F(GoCommand, AClockOverridesMoveTimeAndNodes) {
     EXPECT_GT(nodes, 8192u) << "neither the node count nor the move time ended it";
     EXPECT_GE(r.elapsed, 175);
 }
+
+// ---- the options ---------------------------------------------------------------------------
+
+namespace {
+
+// Runs one line through the interpreter and returns what it printed.
+std::string run_line(const std::string &line) {
+    static char buffer[INPUT_SIZE];
+    std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+    testing::internal::CaptureStdout();
+    uci_command(buffer);
+    return testing::internal::GetCapturedStdout();
+}
+
+// The option's name as a front end may also write it: other letter case, blanks doubled.
+std::string mangled_name(const UciOption &o) {
+    std::string name;
+    for (const char *p = o.name; *p; p++) {
+        if (*p == ' ') name += "  ";
+        else name += static_cast<char>(std::isupper(static_cast<unsigned char>(*p)) ? std::tolower(*p) : std::toupper(*p));
+    }
+    return name;
+}
+
+// The slots of a table the "Hash" option made of mb megabytes.
+int slots_of(int mb) { return mb * 1048576 / static_cast<int>(sizeof(HashEntry)) - 2; }
+
+// The value an option holds: its store, or for Hash (kept nowhere but in the table's size)
+// the megabytes of the table.
+int held_value(const UciOption &o) {
+    if (o.value) return *o.value;
+    for (int mb = 4; mb <= 256; mb++)
+        if (hash_entries == slots_of(mb)) return mb;
+    return -1;
+}
+
+}  // namespace
+
+// Every spin option: a value beyond the range becomes its end, however far beyond (and Hash's
+// 1 is 16); a line without a number is answered with the option's range and leaves the value.
+// A dropped or misplaced clamp of any one option fails its row.
+TEST(Options, SpinValuesClampedOrRefused) {
+    for (const UciOption &o : uci_options) {
+        if (o.type != OPTION_SPIN) continue;
+        SCOPED_TRACE(o.name);
+        const bool columns = o.form == OPTION_COLUMNS;
+        struct Case {
+            long long given;
+            int held;
+        };
+        const Case cases[] = {
+            { static_cast<long long>(o.max) + 1, o.max },
+            { 99999999999LL, o.max },
+            { static_cast<long long>(o.min) - 1, o.min },
+            { -99999999999LL, o.min },
+            { o.min, o.min },
+            { 1, columns ? 16 : std::clamp(1, o.min, o.max) },
+            { o.max, o.max },
+        };
+        for (const Case &c : cases) {
+            const std::string name = &c == &cases[0] ? mangled_name(o) : std::string(o.name);
+            const std::string line = "setoption name " + name + " value " + std::to_string(c.given);
+            SCOPED_TRACE(line);
+            const std::string reply = run_line(line);
+            EXPECT_EQ(held_value(o), c.held);
+            // only Hash answers a change: the size it took, which the table has
+            EXPECT_EQ(reply, o.value ? "" : "setting hash size to " + std::to_string(c.held) + "\n");
+        }
+        // a value in the range that is not the default, then lines without a number
+        run_line("setoption name " + std::string(o.name) + " value " + std::to_string(o.min + 1));
+        const int kept = held_value(o);
+        ASSERT_EQ(kept, o.min + 1);
+        for (const std::string rest : { " value many", " value", "", " value -" }) {
+            const std::string text = std::string(o.name) + rest;
+            const std::string expected =
+                columns ? "" : std::string(o.name) + " takes " + o.takes + ", " + std::to_string(o.min) +
+                                   " to " + std::to_string(o.max) + ": " + text + "\n";
+            EXPECT_EQ(run_line("setoption name " + text), expected) << text;
+            EXPECT_EQ(held_value(o), kept) << text;
+        }
+    }
+}
+
+// Every check option takes "true" and "false" in any letter case, blanks around them, and
+// answers anything else with its one line, the value left as it was.
+TEST(Options, CheckValuesTrueOrFalse) {
+    for (const UciOption &o : uci_options) {
+        if (o.type != OPTION_CHECK) continue;
+        SCOPED_TRACE(o.name);
+        struct Case {
+            const char *rest;
+            int held;  // -1: refused
+        };
+        const Case cases[] = {
+            { " value true", 1 },     { " value FALSE", 0 },  { " value True  ", 1 },
+            { "  value   fAlSe", 0 }, { " value yes", -1 },   { " value 1", -1 },
+            { " value truer", -1 },   { " value true false", -1 }, { " value", -1 },
+            { "", -1 },               { " values true", -1 },
+        };
+        int held = o.default_value;
+        for (const Case &c : cases) {
+            const std::string text = mangled_name(o) + c.rest;
+            const std::string reply = run_line("setoption name " + text);
+            if (c.held < 0) {
+                EXPECT_EQ(reply, std::string(o.name) + " takes the value true or false: " + text + "\n");
+            } else {
+                EXPECT_EQ(reply, "") << text;
+                held = c.held;
+            }
+            if (o.value) {
+                EXPECT_EQ(*o.value, held) << text;
+            }
+        }
+    }
+}
+
+// After a reset every option holds the default that "uci" declares, whatever was set before.
+TEST(Options, ResetGivesTheDeclaredDefaults) {
+    for (const UciOption &o : uci_options)
+        if (o.type != OPTION_BUTTON)
+            run_line("setoption name " + std::string(o.name) + " value " +
+                     (o.type == OPTION_CHECK ? (o.default_value ? "false" : "true")
+                                             : std::to_string(o.default_value == o.max ? o.min : o.max)));
+    reset_engine();
+    for (const UciOption &o : uci_options) {
+        SCOPED_TRACE(o.name);
+        if (o.value) {
+            EXPECT_EQ(*o.value, o.default_value);
+        }
+    }
+    EXPECT_EQ(hash_entries, START_HASH_ENTRIES) << "Hash's default is the start-up table";
+}
+
