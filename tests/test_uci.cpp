@@ -2,11 +2,16 @@
 // The interpreter's "go": which limit binds a search without a clock for the side to move
 // (depth, move time, node count, whichever ends first), that such a search spends nothing
 // of the kept clock and prints no budget, and that a clock overrides the move time and the
-// node count. The options: every one read, clamped and refused by its row of the table.
+// node count. The options: every one read, clamped and refused by its row of the table, and
+// the documents' option lists checked against the table.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "search_helpers.h"
 
@@ -226,3 +231,118 @@ TEST(Options, ResetGivesTheDeclaredDefaults) {
     EXPECT_EQ(hash_entries, START_HASH_ENTRIES) << "Hash's default is the start-up table";
 }
 
+// ---- the documents' option lists -----------------------------------------------------------
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> OptionList;  // name, kind
+
+// The kind of an option as the documents write it: "spin, default 4, min 4, max 256",
+// "check, default true", "button".
+std::string kind_of(const UciOption &o) {
+    if (o.type == OPTION_BUTTON) return "button";
+    if (o.type == OPTION_CHECK) return std::string("check, default ") + (o.default_value ? "true" : "false");
+    return "spin, default " + std::to_string(o.default_value) + ", min " + std::to_string(o.min) +
+           ", max " + std::to_string(o.max);
+}
+
+OptionList table_options() {
+    OptionList list;
+    for (const UciOption &o : uci_options) list.emplace_back(o.name, kind_of(o));
+    return list;
+}
+
+std::vector<std::string> source_lines(const char *file) {
+    std::ifstream in(std::string(QUENOX_SOURCE_DIR) + "/" + file);
+    EXPECT_TRUE(in) << file;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool starts(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string trimmed(const std::string &text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "NAME (KIND)" as an entry, or an entry that names the line it could not read.
+std::pair<std::string, std::string> entry_of(const std::string &text) {
+    const size_t open = text.rfind(" (");
+    if (open == std::string::npos || text.back() != ')') return { "unreadable: " + text, "" };
+    return { text.substr(0, open), text.substr(open + 2, text.size() - open - 3) };
+}
+
+}  // namespace
+
+// The manual page, the user's README and the developer's README each list every option of
+// the table, in its order, with its type, default and range as the table has them, and no
+// other; the manual's copies of the "uci" reply are the engine's own declarations.
+TEST(Options, DocumentsListTheTable) {
+    const OptionList table = table_options();
+
+    // the manual: OPTIONS holds a tagged paragraph per option, "\fBNAME\fR (KIND)"
+    const std::vector<std::string> man = source_lines("doc/quenox.6");
+    OptionList listed;
+    bool inside = false;
+    for (size_t i = 0; i < man.size(); i++) {
+        if (starts(man[i], ".SH")) inside = man[i] == ".SH OPTIONS";
+        if (!inside || (man[i] != ".TP" && man[i] != ".TQ") || i + 1 == man.size()) continue;
+        const std::string &tag = man[i + 1];
+        const size_t end = tag.find("\\fR ");
+        if (!starts(tag, "\\fB") || end == std::string::npos) listed.emplace_back("unreadable: " + tag, "");
+        else listed.push_back(entry_of(tag.substr(3, end - 3) + tag.substr(end + 3)));
+    }
+    EXPECT_EQ(listed, table) << "doc/quenox.6, OPTIONS";
+
+    std::vector<std::string> declared;
+    std::istringstream uci_reply(run_line("uci"));
+    for (std::string line; std::getline(uci_reply, line);)
+        if (starts(line, "option name ")) declared.push_back(line);
+    std::vector<std::string> shown;
+    for (const std::string &line : man)
+        if (starts(trimmed(line), "option name ")) shown.push_back(trimmed(line));
+    ASSERT_FALSE(shown.empty());
+    for (size_t i = 0; i < shown.size(); i += declared.size()) {
+        const std::vector<std::string> block(shown.begin() + static_cast<long>(i),
+                                             shown.begin() + static_cast<long>(std::min(shown.size(), i + declared.size())));
+        EXPECT_EQ(block, declared) << "doc/quenox.6, a \"uci\" reply";
+    }
+
+    // the user's README: under "Options", a line indented by two blanks per option,
+    // "NAME (KIND)", its description indented further
+    const std::vector<std::string> guide = source_lines("doc/README");
+    listed.clear();
+    inside = false;
+    for (size_t i = 0; i + 1 < guide.size(); i++) {
+        if (starts(guide[i + 1], "---")) inside = guide[i] == "Options";
+        if (inside && starts(guide[i], "  ") && guide[i][2] != ' ') listed.push_back(entry_of(guide[i].substr(2)));
+    }
+    EXPECT_EQ(listed, table) << "doc/README, Options";
+
+    // the developer's README: in "The UCI dialogue", a table row per option,
+    // "| `NAME` | TYPE | DEFAULT | MIN | MAX | ... |" with the cells that do not apply empty
+    const std::vector<std::string> readme = source_lines("README.md");
+    listed.clear();
+    inside = false;
+    for (const std::string &line : readme) {
+        if (starts(line, "## ")) inside = line == "## The UCI dialogue";
+        if (!inside || !starts(line, "| `")) continue;
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+        if (cells.size() < 6 || cells[0].size() < 2) {
+            listed.emplace_back("unreadable: " + line, "");
+            continue;
+        }
+        std::string kind = cells[1];
+        if (!cells[2].empty()) kind += ", default " + cells[2];
+        if (!cells[3].empty() || !cells[4].empty()) kind += ", min " + cells[3] + ", max " + cells[4];
+        listed.emplace_back(cells[0].substr(1, cells[0].size() - 2), kind);
+    }
+    EXPECT_EQ(listed, table) << "README.md, The UCI dialogue";
+}
