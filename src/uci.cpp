@@ -349,6 +349,8 @@ static void press_clear_hash(int) {
 // lines and the strength of the next searches (think.cpp); "Threads" restarts the pool.
 // NOTE: like every "setoption", "Threads" is read between searches only: during a search it is
 // an unexpected command (stop_think), so the pool never changes under a running search.
+// NOTE: "setoption" takes the first row whose name the line begins with, and Hash's fixed form
+// matches any word that begins with "hash": an option named so would never be reached.
 constexpr UciOption uci_options[] = {
     { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, 256, nullptr, resize_table, nullptr },
     { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false" },
