@@ -55,7 +55,6 @@ int game_flags;
 int search_flags;
 int time_left;
 int moves_to_go;
-int move_overhead;
 char inputline[INPUT_SIZE];
 char move_str[32];
 

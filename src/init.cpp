@@ -71,7 +71,6 @@ int init_vars() {
     stop_search = 0;
     time_left = 0;
     moves_to_go = 0;
-    move_overhead = 0;
     play_options = PlayOptions{};
     input_ignored = 0;
     return 0;

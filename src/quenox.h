@@ -414,7 +414,6 @@ extern int game_flags;                           // UCI_MODE
 extern int search_flags;                         // SEARCH_INFINITE | SEARCH_PONDER
 extern int time_left;                            // own clock (ms) less what was budgeted
 extern int moves_to_go;                          // moves to the time control, 0 = not given
-extern int move_overhead;                        // "Move Overhead" option: ms off each clock budget
 extern char inputline[INPUT_SIZE];               // the console input line
 extern char move_str[32];                        // text buffer of lan_move
 
@@ -516,6 +515,37 @@ extern int hash_entries;                         // slots in use
 // uci.cpp -- the command interpreter and the handling of lines during a search
 int uci_command(char *line);                     // dispatch one input line; 0
 int stop_think();                                // read one line during a search; 1 = stop now
+// The UCI options, one row each in the order "uci" declares them: "uci" prints every row's
+// declaration, and "setoption" finds the row by the option's name, reads the value, clamps it
+// and answers by the row alone, so that an option's bounds are written once, here.
+enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+// How "setoption" reads the text after "name" (letters compare ignoring case):
+//   OPTION_WORDS    the name word by word (a blank of it matches any run of blanks, and the
+//                   name ends where a blank or the line's end follows), then the word "value"
+//                   and the value. A spin value that is no number, or a check value other than
+//                   "true" and "false", is answered "NAME takes TAKES[, MIN to MAX]: TEXT" with
+//                   the text after "name", and changes nothing.
+//   OPTION_COLUMNS  the name's letters begin the text (a longer word still matches), then one
+//                   separator, "value", one separator and the number, each at its fixed place,
+//                   and a value of 1 reads as 16; a line of any other shape changes nothing and
+//                   is not answered. The reading of the oldest option, Hash, which front ends
+//                   have been sending from the first version on.
+enum OptionForm { OPTION_WORDS, OPTION_COLUMNS };
+struct UciOption {
+    const char *name;                            // as "uci" declares it
+    OptionType type;
+    OptionForm form;
+    int default_value;                           // the start-up value (a check's: 1 true, 0 false)
+    int min, max;                                // a spin's range; a value beyond it is clamped
+    int *value;                                  // where the value lives, or null: kept nowhere
+    // What a change does, given the value read and clamped (0 for a button): when set it makes
+    // the change and keeps the value itself (set_thread_count writes thread_count); when null
+    // the change is the store into *value.
+    void (*apply)(int value);
+    const char *takes;                           // what a bad value's reply names, or null
+};
+constexpr int UCI_OPTION_COUNT = 9;
+extern const UciOption uci_options[UCI_OPTION_COUNT];
 
 // io.cpp -- line reader, input polling, printouts
 // Reads one line into s: the characters stored, or -1 (and s empty) when the line held more
@@ -879,12 +909,14 @@ inline int budget_spent(const SearchLimits &limits, ClockTime now) {
 // Shared: the running (or the last) search's limits, written between searches.
 extern SearchLimits search_limits;
 // Shared: the options that shape the search of a "go" (and of "hint" and "think"), as
-// "setoption" left them; each search copies them into its limits.
+// "setoption" left them; each search copies them into its limits (the overhead goes into its
+// clock budget). The ranges are the option table's (uci_options).
 struct PlayOptions {
     int multipv = 1;                             // "MultiPV", 1 .. MAX_MULTIPV
     int limit_strength = 0;                      // "UCI_LimitStrength"
     int elo = FULL_STRENGTH_ELO;                 // "UCI_Elo", MIN_STRENGTH_ELO .. FULL_STRENGTH_ELO
     int seed = 0;                                // "Strength Seed", 0 .. INT32_MAX
+    int move_overhead = 0;                       // "Move Overhead": ms off each clock budget
 };
 extern PlayOptions play_options;
 // The root's own state in one search: the first moves that the root search skips (those of

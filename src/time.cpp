@@ -104,8 +104,8 @@ int64_t alloc_time(int flags, int increment, ClockTime now) {
     time_left = static_cast<int>(left);
     // The delay between the engine and the clock is spent on every move; a budget it
     // swallows still lets the search reach its first clock check and answer.
-    if (move_overhead > 0) {
-        budget -= move_overhead;
+    if (play_options.move_overhead > 0) {
+        budget -= play_options.move_overhead;
         if (budget < 0) budget = 0;
     }
 

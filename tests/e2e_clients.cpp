@@ -279,6 +279,9 @@ TEST(Clients, IncrementsAndMoveOverhead) {
           "Using 1.150  secs out of 8.750 time left" },
         { "setoption name Move Overhead value 99999", "go wtime 10000",
           "Using 0.000  secs out of 9.750 time left" },
+        // 99999 is taken as the top, 5000: a 600 s clock's share of 15 s less 5 s
+        { "setoption name Move Overhead value 99999", "go wtime 600000",
+          "Using 10.000  secs out of 585.000 time left" },
         { "position startpos moves e2e4", "go wtime 10000 btime 10000 winc 3000 binc 500",
           "Using 0.750  secs out of 9.250 time left" },
     };
@@ -291,6 +294,7 @@ TEST(Clients, IncrementsAndMoveOverhead) {
         e.send(c.go);
         const Lines lines = e.read_until_prefix("Using ");
         EXPECT_EQ(lines.back(), c.budget);
+        e.send("stop");  // the budget is what this checks, not the search
         e.read_until_prefix("bestmove");
     }
     // and the search runs for it

@@ -126,13 +126,13 @@ TEST_F(TimeBudget, IncrementAndMoveOverhead) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        move_overhead = c.overhead;
+        play_options.move_overhead = c.overhead;
         Budget b = run_alloc(c.left, c.to_go, c.gameply, c.flags, UCI_MODE, NOW, c.increment);
         EXPECT_EQ(b.budget, c.budget);
         EXPECT_EQ(b.time_left, c.left_after);
     }
     // the console lines show the budget the search gets
-    move_overhead = 100;
+    play_options.move_overhead = 100;
     Budget b = run_alloc(8000, 0, 0, 0, 0, NOW, 80);
     EXPECT_EQ(b.printed, "cur_time: 1000000    stop_time: 1000180 \n"
                          "Using 0.180  secs out of 7.720 time left\n");

@@ -647,7 +647,7 @@ static void run_worker(int first, int step, const Settings &set, int out) {
     // the budget that judges the engine's replies spends the overhead the engine is given
     for (const std::string &o : set.options[TESTED])
         if (strncasecmp(o.c_str(), "Move Overhead=", 14) == 0)
-            move_overhead = std::clamp(std::atoi(o.c_str() + 14), 0, MAX_MOVE_OVERHEAD);
+            play_options.move_overhead = std::clamp(std::atoi(o.c_str() + 14), 0, MAX_MOVE_OVERHEAD);
     Engine engines[2];
     auto put = [out](const std::string &text) {
         for (size_t done = 0; done < text.size();) {
