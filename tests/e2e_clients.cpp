@@ -285,6 +285,9 @@ TEST(Clients, IncrementsAndMoveOverhead) {
         { "", "go wtime 10000 btime 10000 movestogo 1", "Using 8.000  secs out of 2.000 time left" },
         { "", "go wtime 10000 btime 10000 movestogo 1 winc 100",
           "Using 8.000  secs out of 2.000 time left" },
+        // the overhead is clamped to its top, 5 s, not taken whole
+        { "setoption name Move Overhead value 99999", "go wtime 600000",
+          "Using 10.000  secs out of 585.000 time left" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.go);
