@@ -27,7 +27,7 @@ struct GoResult {
 // Runs one "go" line in console mode on the start position with 7 seconds kept on the clock.
 GoResult run_go(const char *line) {
     set_position(START_FEN);
-    time_left = 7000;
+    kept_clock = 7000;
     static char buffer[INPUT_SIZE];
     std::snprintf(buffer, sizeof buffer, "%s", line);
     testing::internal::CaptureStdout();
@@ -36,7 +36,7 @@ GoResult run_go(const char *line) {
     GoResult r;
     r.elapsed = clock_span(before, gtime());
     r.printed = testing::internal::GetCapturedStdout();
-    r.time_left = time_left;
+    r.time_left = kept_clock;
     r.budget = search_limits.budget;
     return r;
 }
@@ -345,4 +345,25 @@ TEST(Options, DocumentsListTheTable) {
         listed.emplace_back(cells[0].substr(1, cells[0].size() - 2), kind);
     }
     EXPECT_EQ(listed, table) << "README.md, The UCI dialogue";
+}
+
+// Nothing of one "go" but what it leaves of the clock reaches the next: after "movestogo 1"
+// (four fifths of the clock) a plain clock is budgeted a fortieth again, and a "go" without
+// a clock budgets from what the first left.
+TEST_F(GoCommand, MovesToGoBindsOneGoOnly) {
+    TestClock clock(1000000, 10000);  // every reading 10 s on: each search ends at its first check
+    GoResult r = run_go("go movestogo 1 wtime 10000");
+    EXPECT_EQ(r.budget, 8000);
+    EXPECT_EQ(r.time_left, 2000);
+    r = run_go("go wtime 10000");
+    EXPECT_EQ(r.budget, 250);
+    EXPECT_EQ(r.time_left, 9750);
+    EXPECT_NE(r.printed.find("Using 0.250  secs out of 9.750 time left\n"), std::string::npos);
+    run_go("go movestogo 1 wtime 10000");
+    static char plain[] = "go";
+    testing::internal::CaptureStdout();
+    uci_command(plain);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(search_limits.budget, 50) << "a fortieth of the 2000 ms left";
+    EXPECT_EQ(kept_clock, 1950);
 }
