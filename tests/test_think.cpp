@@ -400,6 +400,45 @@ TEST(StrengthLevels, WeakerLevelsSearchLessAndSpreadMore) {
     EXPECT_GT(strength_spread(MIN_STRENGTH_ELO), 100) << "the weakest level plays clearly weaker moves";
 }
 
+namespace {
+
+// A search at limited strength elo with the seed given, without a clock, from a fresh engine
+// (as "go depth 50" would run it); returns the move it plays.
+int play_at_strength(const char *fen, int elo, int seed) {
+    reset_engine();
+    setup_position(fen);
+    SearchLimits limits;
+    limits.max_search_depth = MAX_SEARCH_DEPTH;
+    limits.strength_elo = elo;
+    limits.strength_seed = seed;
+    set_search_limits(limits, gtime());
+    testing::internal::CaptureStdout();
+    think();
+    testing::internal::GetCapturedStdout();
+    return pv[0][0];
+}
+
+const char *const OPEN_GAME = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+
+}  // namespace
+
+// A level searches no more than its node count, up to the poll interval past it. At 1,800
+// the depth it is allowed would take ten times as many: the count ends the search.
+TEST(StrengthLevels, ALevelSearchesWithinItsNodeCount) {
+    play_at_strength(OPEN_GAME, 1800, 0);
+    EXPECT_EQ(stop_search, 1) << "the depth, not the count, ended the search";
+    EXPECT_LE(searched_nodes(), strength_nodes(1800) + 8192);
+}
+
+// Each line gets a draw of its own, so over a few seeds the weakest level plays more than one
+// of its lines (with one draw shared by all, it would always play its best).
+TEST(StrengthLevels, TheSeedChangesTheLinePlayed) {
+    std::vector<int> played;
+    for (int seed = 0; seed < 8; seed++) played.push_back(play_at_strength(OPEN_GAME, MIN_STRENGTH_ELO, seed));
+    std::sort(played.begin(), played.end());
+    EXPECT_NE(played.front(), played.back()) << "every seed plays the same line";
+}
+
 // ---- the parallel search ---------------------------------------------------------------------
 
 namespace {
