@@ -600,6 +600,10 @@ void wake_pool(int signal);
 ClockTime gtime();                               // the monotonic clock's reading
 extern ClockTime (*clock_override)();            // when set, gtime's answer (tests only)
 constexpr int MAX_MOVE_OVERHEAD = 5000;          // ms, the top of the "Move Overhead" option
+// Its default in a UCI dialogue: a front end reads the clock on its side of the pipes, and the
+// time a reply spends there (process switches, the front end's own work) comes off the
+// engine's clock. At the console, where no front end sits between, the default is 0.
+constexpr int UCI_MOVE_OVERHEAD = 10;
 // The clock inputs of one "go": everything that decides its budget, read from the line and
 // the options when "go" is read (SearchLimits::clock). Indexed by colour where "go" names one
 // for each side; the side to move picks.
@@ -946,7 +950,10 @@ struct PlayOptions {
     int limit_strength = 0;                      // "UCI_LimitStrength"
     int elo = FULL_STRENGTH_ELO;                 // "UCI_Elo", MIN_STRENGTH_ELO .. FULL_STRENGTH_ELO
     int seed = 0;                                // "Strength Seed", 0 .. INT32_MAX
-    int move_overhead = 0;                       // "Move Overhead": ms off each clock budget
+    // "Move Overhead": ms off each clock budget; 0 at the console, and "uci" makes it
+    // UCI_MOVE_OVERHEAD unless a "setoption" has set it (move_overhead_set)
+    int move_overhead = 0;
+    int move_overhead_set = 0;
 };
 extern PlayOptions play_options;
 // The root's own state in one search: the first moves that the root search skips (those of

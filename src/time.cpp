@@ -90,8 +90,12 @@ static int clock_share_divisor(int gameply) {
 // clock for the side to move but with a depth, a move time, a node count or a mate is bound
 // by those alone, whichever ends first: budgeting from the kept clock (0 at start-up) would
 // cut it short at the first clock check and present a shallow result as the answer. A move
-// time runs from the start and spends nothing of the kept clock; a clock for the side to move
-// overrides both the move time and the node count. A move time or node count of 0 or less
+// time runs from the start and spends nothing of the kept clock. With a clock for the side to
+// move every other limit given binds too, and the first one reached ends the search: a move
+// time shorter than the clock's budget is the budget, a node count stops the search as without
+// a clock (clients send both when a caller asks for a node count or a move time in a timed
+// game; the clock alone is budgeted as before, and what it leaves is kept from the clock's
+// own budget, whatever the move time). A move time or node count of 0 or less
 // counts as 1 (a node limit of 0 would mean none). Like a depth, a node count also ends a
 // pondering or infinite search; a move time, like a clock budget, counts only once neither
 // flag is set, which the search's clock check sees to.
@@ -104,11 +108,11 @@ ClockBudget clock_budget(const ClockRequest &clock, int flags, int side, int gam
     ClockBudget b;
     b.clock_left = clock.kept;
     const int clocked = clock.time_given[side];
-    if (!clocked && clock.nodes_given)
-        b.node_limit = static_cast<uint64_t>(clock.nodes < 1 ? 1 : clock.nodes);
+    if (clock.nodes_given) b.node_limit = static_cast<uint64_t>(clock.nodes < 1 ? 1 : clock.nodes);
+    const int64_t movetime = clock.movetime < 1 ? 1 : clock.movetime;
     if (!clocked && clock.movetime_given) {
         b.timed = 1;
-        b.budget = clock.movetime < 1 ? 1 : clock.movetime;
+        b.budget = movetime;
         return b;
     }
     if (!clocked && (clock.depth_given || clock.nodes_given || clock.mate_given)) return b;
@@ -141,6 +145,8 @@ ClockBudget clock_budget(const ClockRequest &clock, int flags, int side, int gam
         budget -= clock.overhead;
         if (budget < 0) budget = 0;
     }
+    // a move time binds beside the clock: whichever runs out first ends the search
+    if (clock.movetime_given && movetime < budget) budget = movetime;
     b.budget = budget;
     return b;
 }

@@ -344,6 +344,13 @@ static void press_clear_hash(int) {
     clear_search_memory();
 }
 
+// "Move Overhead": a value set is kept through "uci", which otherwise sets the dialogue's
+// default.
+static void set_move_overhead(int ms) {
+    play_options.move_overhead = ms;
+    play_options.move_overhead_set = 1;
+}
+
 // The rows (their contract is in quenox.h). "Ponder" is a check box whose value is kept
 // nowhere: pondering is what "go ponder" asks for. "Move Overhead" comes off every clock
 // budget (time.cpp); "MultiPV", "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" shape the
@@ -355,8 +362,8 @@ static void press_clear_hash(int) {
 constexpr UciOption uci_options[] = {
     { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, 256, nullptr, resize_table, nullptr },
     { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false" },
-    { "Move Overhead", OPTION_SPIN, OPTION_WORDS, 0, 0, MAX_MOVE_OVERHEAD,
-      &play_options.move_overhead, nullptr, "a number of milliseconds" },
+    { "Move Overhead", OPTION_SPIN, OPTION_WORDS, UCI_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD,
+      &play_options.move_overhead, set_move_overhead, "a number of milliseconds" },
     { "Clear Hash", OPTION_BUTTON, OPTION_WORDS, 0, 0, 0, nullptr, press_clear_hash, nullptr },
     { "MultiPV", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_MULTIPV, &play_options.multipv, nullptr,
       "a number" },
@@ -654,8 +661,11 @@ int stop_think() {
 
 // ---- the dialogue ------------------------------------------------------------------------
 
+// "uci": the engine's name and options, and the dialogue's defaults where they differ from the
+// console's (Move Overhead, unless a "setoption" has set it).
 static void cmd_uci() {
     game_flags |= UCI_MODE;
+    if (!play_options.move_overhead_set) play_options.move_overhead = UCI_MOVE_OVERHEAD;
     std::printf("id name %s %s \n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author %s\n", ENGINE_AUTHOR);
     for (const UciOption &o : uci_options) {

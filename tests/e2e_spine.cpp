@@ -65,7 +65,7 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                   (Lines{ "id name Quenox 0.5.1 ", "id author Tolvaren",
                           "option name Hash type spin default 4 min 4 max 256",
                           "option name Ponder type check default true",
-                          "option name Move Overhead type spin default 0 min 0 max 5000",
+                          "option name Move Overhead type spin default 10 min 0 max 5000",
                           "option name Clear Hash type button",
                           "option name MultiPV type spin default 1 min 1 max 64",
                           "option name UCI_LimitStrength type check default false",

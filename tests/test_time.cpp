@@ -149,9 +149,10 @@ TEST_F(TimeBudget, IncrementAndMoveOverhead) {
                          "Using 0.180  secs out of 7.720 time left\n");
 }
 
-// Which limit binds, by what "go" gave: the clock of the side to move overrides the move time
-// and the node count; without it a move time, a node count, a depth or a mate binds alone and
-// leaves the kept clock as it was; with none of them the kept clock is budgeted.
+// Which limit binds, by what "go" gave: beside the clock of the side to move a move time and a
+// node count bind too, whichever is reached first; without it a move time, a node count, a
+// depth or a mate binds alone and leaves the kept clock as it was; with none of them the kept
+// clock is budgeted.
 TEST_F(TimeBudget, WhichLimitBinds) {
     struct Case {
         const char *what;
@@ -164,8 +165,12 @@ TEST_F(TimeBudget, WhichLimitBinds) {
     // White's clock is 7000 when the case's side is White; the kept clock is 4000.
     const Case cases[] = {
         { "a clock alone", WHITE, -1, -1, -1, -1, -1, 1, 1, 175, 0, 6825 },
-        { "a clock overrides the move time and the nodes", WHITE, -1, 50, 10, 3, 2, 1, 1, 175, 0,
+        { "a clock and a shorter move time: the move time", WHITE, -1, 50, -1, -1, -1, 1, 1, 50, 0,
           6825 },
+        { "a clock and a longer move time: the clock", WHITE, -1, 900, -1, -1, -1, 1, 1, 175, 0,
+          6825 },
+        { "a clock and nodes: both", WHITE, -1, -1, 1000, -1, -1, 1, 1, 175, 1000, 6825 },
+        { "a clock and every other limit", WHITE, -1, 50, 10, 3, 2, 1, 1, 50, 10, 6825 },
         { "nothing: the kept clock", BLACK, -1, -1, -1, -1, -1, 1, 1, 100, 0, 3900 },
         { "black to move: black's clock", BLACK, 8000, -1, -1, -1, -1, 1, 1, 200, 0, 7800 },
         { "a move time", BLACK, -1, 60, -1, -1, -1, 1, 0, 60, 0, 4000 },

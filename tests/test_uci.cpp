@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The interpreter's "go": which limit binds a search without a clock for the side to move
 // (depth, move time, node count, whichever ends first), that such a search spends nothing
-// of the kept clock and prints no budget, and that a clock overrides the move time and the
-// node count. The options: every one read, clamped and refused by its row of the table, and
+// of the kept clock and prints no budget, and that beside a clock the move time and the node
+// count bind too. The options: every one read, clamped and refused by its row of the table, and
 // the documents' option lists checked against the table.
 #include <algorithm>
 #include <cctype>
@@ -91,12 +91,22 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
     }
 }
 
-TEST_F(GoCommand, AClockOverridesMoveTimeAndNodes) {
-    GoResult r = run_go("go wtime 7000 movetime 1 nodes 1");
+// Beside a clock a move time and a node count bind too, the first one reached ending the
+// search (clients send them together when a caller asks for a move time or a node count in a
+// timed game); what the clock keeps is what its own budget leaves.
+TEST_F(GoCommand, AClockAndTheOtherLimitsAllBind) {
+    GoResult r = run_go("go wtime 7000 movetime 20");
+    EXPECT_EQ(r.budget, 20);
     EXPECT_EQ(r.time_left, 7000 - 175);
-    EXPECT_NE(r.printed.find("Using 0.175  secs out of 6.825 time left\n"), std::string::npos);
-    EXPECT_GT(nodes, 8192u) << "neither the node count nor the move time ended it";
-    EXPECT_GE(r.elapsed, 175);
+    EXPECT_NE(r.printed.find("Using 0.020  secs out of 6.825 time left\n"), std::string::npos);
+    EXPECT_GE(r.elapsed, 20);
+    EXPECT_LT(r.elapsed, 175) << "the move time ended it, not the clock";
+    r = run_go("go wtime 7000 movetime 100000");
+    EXPECT_EQ(r.budget, 175) << "the clock's budget is the shorter";
+    r = run_go("go wtime 7000 nodes 1000");
+    EXPECT_EQ(r.budget, 175);
+    EXPECT_EQ(search_limits.node_limit, 1000u);
+    EXPECT_LE(nodes, 8192u) << "the node count ended it";
 }
 
 // ---- the options ---------------------------------------------------------------------------
@@ -214,7 +224,9 @@ TEST(Options, CheckValuesTrueOrFalse) {
     }
 }
 
-// After a reset every option holds the default that "uci" declares, whatever was set before.
+// After a reset and "uci" every option holds the default that "uci" declares, whatever was set
+// before; at the console Move Overhead is 0 until "uci" (no front end sits between the engine
+// and the clock), and a value set before "uci" is kept.
 TEST(Options, ResetGivesTheDeclaredDefaults) {
     for (const UciOption &o : uci_options)
         if (o.type != OPTION_BUTTON)
@@ -222,6 +234,8 @@ TEST(Options, ResetGivesTheDeclaredDefaults) {
                      (o.type == OPTION_CHECK ? (o.default_value ? "false" : "true")
                                              : std::to_string(o.default_value == o.max ? o.min : o.max)));
     reset_engine();
+    EXPECT_EQ(play_options.move_overhead, 0) << "the console's overhead";
+    run_line("uci");
     for (const UciOption &o : uci_options) {
         SCOPED_TRACE(o.name);
         if (o.value) {
@@ -229,6 +243,10 @@ TEST(Options, ResetGivesTheDeclaredDefaults) {
         }
     }
     EXPECT_EQ(hash_entries, START_HASH_ENTRIES) << "Hash's default is the start-up table";
+    reset_engine();
+    run_line("setoption name Move Overhead value 0");
+    run_line("uci");
+    EXPECT_EQ(play_options.move_overhead, 0) << "a value set before \"uci\" stays";
 }
 
 // ---- the documents' option lists -----------------------------------------------------------
