@@ -292,6 +292,16 @@ tsan: check-gtest check-clang
 	@if [ -n "$$(ls build-tsan/races)" ]; then cat build-tsan/races/*; \
 	  echo "ThreadSanitizer reports in build-tsan/races"; exit 1; fi
 
+# `make memcheck` builds the engine with g++ into build-memcheck and holds a few short UCI
+# dialogues with it under valgrind's memcheck (the lines of MultiPV, searchmoves, "go mate",
+# a strength level, pondering, two threads), any error failing the run: memcheck sees the
+# reads of memory never written, which no sanitizer build reports. The script says more;
+# MEMCHECK_DIALOGUES picks some of them by name.
+MEMCHECK_DIALOGUES ?=
+.PHONY: memcheck
+memcheck:
+	.ci/memcheck $(MEMCHECK_DIALOGUES)
+
 fuzz: check-clang
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUENOX_ASSERTS=ON -DQUENOX_FUZZ=ON $(CMAKE_FUZZ_FLAGS)
