@@ -186,12 +186,18 @@ static const char *const driver_search_moves[num_tests] = {
     "c6f3 f6d5 e8g8", "e5f7 h5h7 d5b6", "c4d5 f3e5 d1b3", "a4b6 f7g6 f6f5",
     "e7d8 a4b3 e1e2", "d2c3 b1b7 f5f6",
 };
+// A list that names only moves the position generates but that leave the king in check
+// (the second position's): none is legal, so the root searches every move.
+constexpr int DRIVER_REFUSED_POSITION = 1;
+static const char *const DRIVER_REFUSED_MOVES = "a7a6 b7b6 g8f6";
 // The strength level of each position: UCI_Elo's range from its floor (one ply deep) to just
 // below the full strength (no spread left to draw from).
 static const int driver_elo[num_tests] = { 1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1989 };
 // A mate in two, where "go mate 2" ends the search once the mate is proved (none of the
 // benchmark positions has a mate within reach of a short search).
 static const char *const DRIVER_MATE_FEN = "2k5/8/1K6/8/8/8/8/3R4 w - - 0 1";
+// Underpromotions, which "searchmoves" must read whole: a knight and a rook, not a queen.
+static const char *const DRIVER_PROMOTION_FEN = "8/P6k/8/8/8/8/8/K7 w - - 0 1";
 
 // One command line, handed to the interpreter as the command loop hands it a line read.
 [[gnu::format(printf, 1, 2)]] static void driver_command(const char *format, ...) {
@@ -229,6 +235,10 @@ uint64_t driver_nodes() {
         driver_command("setoption name MultiPV value 1");
         driver_command("go depth 7 searchmoves %s", driver_search_moves[k]);
         total += go_nodes();
+        if (k == DRIVER_REFUSED_POSITION) {
+            driver_command("go depth 6 searchmoves %s", DRIVER_REFUSED_MOVES);
+            total += go_nodes();
+        }
         driver_command("go mate 3 depth 6");
         total += go_nodes();
         driver_command("go nodes 60000");
@@ -248,6 +258,9 @@ uint64_t driver_nodes() {
             total += go_nodes();
         }
     }
+    driver_command("position fen %s", DRIVER_PROMOTION_FEN);
+    driver_command("go depth 9 searchmoves a7a8n a7a8r");
+    total += go_nodes();
     driver_command("position fen %s", DRIVER_MATE_FEN);
     driver_command("go mate 2 depth 12");
     total += go_nodes();

@@ -222,7 +222,7 @@ TEST_F(Thinking, DriverSignatureAgainAfterASession) {
     const uint64_t second = driver_nodes();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first, 5183421u) << "the driver's searches changed: state the new driver figure";
+    EXPECT_EQ(first, 5250924u) << "the driver's searches changed: state the new driver figure";
     EXPECT_EQ(play_options.multipv, PlayOptions{}.multipv);
     EXPECT_EQ(play_options.limit_strength, PlayOptions{}.limit_strength);
     EXPECT_EQ(play_options.elo, PlayOptions{}.elo);

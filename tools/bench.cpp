@@ -94,6 +94,7 @@ int main(int argc, char **argv) {
     std::fprintf(out, "Time (ms): %" PRIu64 "\n", total_us / 1000);
     std::fprintf(out, "%s: %" PRIu64 "\n", timed ? "Nodes" : "Bench", total);
     std::fprintf(out, "Nodes/second: %" PRIu64 "\n", per_second(total, total_us));
+    std::fflush(out);  // the search signature is out even if the driver's searches fail
     if (!timed) {
         // the driver signature, after the search's: it resets the engine, so it is the same
         // whatever the depth above
