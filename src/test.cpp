@@ -192,7 +192,8 @@ constexpr int DRIVER_REFUSED_POSITION = 1;
 static const char *const DRIVER_REFUSED_MOVES = "a7a6 b7b6 g8f6";
 // The strength level of each position: UCI_Elo's range from its floor (one ply deep) to just
 // below the full strength (no spread left to draw from).
-static const int driver_elo[num_tests] = { 1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1989 };
+static const int driver_elo[num_tests] = { 1000, 1100, 1200, 1300, 1400,
+                                           1500, 1600, 1700, 1800, 1989 };
 // A mate in two, where "go mate 2" ends the search once the mate is proved (none of the
 // benchmark positions has a mate within reach of a short search).
 static const char *const DRIVER_MATE_FEN = "2k5/8/1K6/8/8/8/8/3R4 w - - 0 1";

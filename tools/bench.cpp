@@ -101,9 +101,8 @@ int main(int argc, char **argv) {
         auto start = std::chrono::steady_clock::now();
         const uint64_t driver = driver_nodes();
         auto stop = std::chrono::steady_clock::now();
-        std::fprintf(out, "Driver time (ms): %" PRIu64 "\n",
-                     static_cast<uint64_t>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count()));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start);
+        std::fprintf(out, "Driver time (ms): %" PRIu64 "\n", static_cast<uint64_t>(ms.count()));
         std::fprintf(out, "Driver: %" PRIu64 "\n", driver);
     }
     std::fclose(out);
