@@ -656,6 +656,14 @@ uint64_t timed_position_nodes(int k, int ms);
 // form that match-running frameworks read. Reads no input. Call it in a fresh process, right
 // after init_quenox; returns the exit status, 0.
 int bench_command_line();
+// The driver signature: in an engine reset to its start-up state, on one thread, command
+// lines sent through uci_command on the benchmark positions ("position", "setoption", "go" at
+// fixed depths with one line and with several, a node limit, searchmoves, "go mate", a
+// strength level and the reply to its answer) and the nodes of every search summed; then
+// underpromotions as searchmoves, and a mate in two with "go mate" at one line and at three.
+// Deterministic; reads no input. Leaves the options at their defaults and the mate position
+// set up; the searches' replies go out.
+uint64_t driver_nodes();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();

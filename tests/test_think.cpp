@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
-// a single reply, the closing printout, determinism, the pinned search signature, the
-// periodic check of the clock and the console, and the search on several threads.
+// a single reply, the closing printout, determinism, the pinned search and driver
+// signatures, the periodic check of the clock and the console, and the search on several
+// threads.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -203,6 +204,31 @@ TEST_F(Thinking, SignatureSixPliesDeep) {
     uint64_t total = signature_nodes(6);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(total, 427564u) << "the search tree changed: state the new signature";
+}
+
+// The driver's fingerprint: the same figure again after a session that leaves options, a
+// game and the table behind (it resets the engine first), and the options at their defaults
+// afterwards. The figure moves with the driver (the lines of MultiPV, searchmoves, "go mate",
+// the strength levels, the node limit), where the search signature cannot.
+TEST_F(Thinking, DriverSignatureAgainAfterASession) {
+    testing::internal::CaptureStdout();
+    const uint64_t first = driver_nodes();
+    for (const char *command : { "setoption name MultiPV value 2", "setoption name Strength Seed value 9",
+                                 "position startpos moves e2e4", "go depth 4" }) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s", command);
+        uci_command(line);
+    }
+    const uint64_t second = driver_nodes();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, 5250924u) << "the driver's searches changed: state the new driver figure";
+    EXPECT_EQ(play_options.multipv, PlayOptions{}.multipv);
+    EXPECT_EQ(play_options.limit_strength, PlayOptions{}.limit_strength);
+    EXPECT_EQ(play_options.elo, PlayOptions{}.elo);
+    EXPECT_EQ(play_options.seed, PlayOptions{}.seed);
+    EXPECT_EQ(thread_count, 1);
+    EXPECT_EQ(input_ignored, 0);
 }
 
 // ---- the periodic check, on a clock the test sets -----------------------------------------
