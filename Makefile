@@ -98,9 +98,9 @@ sanitize: check-gtest check-clang
 
 # The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark
 # positions to a fixed depth and prints each one's speed and the total node count, the
-# fingerprint of the search tree (depth 10 by default; the depth-7 signature, pinned by every
-# commit, is `make bench BENCH_DEPTH=7`), then the driver signature, the fingerprint of the
-# searches that real "go" lines run (the same at any depth).
+# fingerprint of the search tree (depth 10 by default, the figure every commit states;
+# `make bench BENCH_DEPTH=7` for another depth), then the driver signature, the fingerprint of
+# the searches that real "go" lines run (the same at any depth).
 BENCH_DEPTH ?=
 bench: check-release
 	@$(call configure_release,build)
