@@ -697,6 +697,14 @@ static void cmd_position(char *rest) {
     play_move_list(scan + 5);
 }
 
+// "ucinewgame": the next game starts from what a fresh process would search with. A front end
+// sends it before each game of a match so that the games are independent, and an analysis
+// tool when the game it looks at changes; a table kept from the game before would make every
+// result depend on what was searched earlier. It clears what "Clear Hash" clears.
+static void cmd_ucinewgame(char *) {
+    clear_search_memory();
+}
+
 // ---- the interpreter ----------------------------------------------------------------------
 
 // Cuts the line-ending carriage returns and the command word off the line, moves the rest of
@@ -726,7 +734,7 @@ int uci_command(char *line) {
     else if (!strcasecmp(word, "debug")) {}
     else if (!strcasecmp(word, "setoption")) cmd_setoption(rest);
     else if (!strcasecmp(word, "position")) cmd_position(rest);
-    else if (!strcasecmp(word, "ucinewgame")) {}
+    else if (!strcasecmp(word, "ucinewgame")) cmd_ucinewgame(rest);
     else if (!strcasecmp(word, "go")) cmd_go(rest);
     else if (!strcasecmp(word, "stop")) cmd_stop(rest);
     else if (!strcasecmp(word, "ponderhit")) cmd_ponderhit(rest);

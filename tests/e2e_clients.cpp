@@ -244,7 +244,7 @@ TEST(Clients, Options) {
     for (const Case &c : cases) EXPECT_EQ(e.command(c.line), c.reply) << c.line;
 
     // the same search: fresh, again with the table and killers of the first, after
-    // "ucinewgame" (which keeps them) and after "Clear Hash"
+    // "ucinewgame" and after "Clear Hash" (each of which clears them)
     EngineProcess f;
     f.command("uci");
     auto nodes_of = [&f]() {
@@ -257,7 +257,8 @@ TEST(Clients, Options) {
     const std::string first = nodes_of();
     EXPECT_NE(nodes_of(), first) << "a warm table searches another tree";
     EXPECT_EQ(f.command("ucinewgame"), Lines{});
-    EXPECT_NE(nodes_of(), first) << "\"ucinewgame\" keeps the table";
+    EXPECT_EQ(nodes_of(), first) << "\"ucinewgame\" keeps what the last game searched";
+    EXPECT_NE(nodes_of(), first) << "a warm table searches another tree";
     EXPECT_EQ(f.command("setoption name Clear Hash"), Lines{});
     EXPECT_EQ(nodes_of(), first);
 }
