@@ -403,9 +403,10 @@ extern constinit thread_local int root_moves;                 // legal moves, la
 extern constinit thread_local unsigned maxhist;               // largest history counter
 extern constinit thread_local SearchStats search_stats;       // search counters
 extern constinit thread_local int history[2][128][128];       // cut-off depths: colour, from, to
-// Shared: 1 ends the running search in every thread. Written by the main thread alone
-// (init_search clears it, checkup and the end of a search set it) and read by every searching
-// thread at every node, where the searches read it with relaxed loads (plain loads on x86-64).
+// Shared: 1 ends the running search in every thread. Written by the main thread (init_search
+// clears it, checkup and the end of a search set it) and, while a search runs, by whichever
+// thread finds the node limit reached (reach_node_stop); read by every searching thread at
+// every node, where the searches read it with relaxed loads (plain loads on x86-64).
 extern std::atomic<int> stop_search;
 // Main thread:
 extern int game_flags;                           // UCI_MODE
@@ -820,6 +821,11 @@ extern constinit thread_local int best_root_value;  // per thread: best score, r
 // every root search and pv[0] keeps stale moves beyond its line, so reports and the ponder
 // move read only the first root_pv_length entries.
 extern constinit thread_local int root_pv_length;
+// Per thread: the count of nodes at which init_node hands over to reach_node_stop, the node
+// limit's test; the largest count there is when the search has no node limit. Set as each
+// thread starts a search (from the limits) and by reach_node_stop.
+extern constinit thread_local uint64_t node_stop;
+// Counts the node (and stops the search when the node limit is reached) and empties its line.
 int init_node();
 int update_pv(int move);
 int q_search(int alpha, int beta);
@@ -855,9 +861,11 @@ struct SearchLimits {
     // "go nodes N" without a clock or a move time, or a fixed-depth signature run.
     int timed = 0;
     int64_t budget = 0;                          // ms the search may run, when timed
-    // The node count at which the search stops, 0 for none. Compared at the periodic check
-    // only, so the search ends on the first multiple of 8,192 at or above it, at most 8,191
-    // nodes past it.
+    // The node count at which the search stops, 0 for none. Tested at every node (init_node
+    // and reach_node_stop): on one thread the search ends with exactly this many nodes, on
+    // T threads with at least this many and fewer than T * NODE_SHARE_MAX more. Like the
+    // clock, it binds only once think has finished its first iteration (or that iteration
+    // has run FIRST_ITERATION_NODES).
     uint64_t node_limit = 0;
     // Beyond the search itself: what "go" asks with its keywords and the options.
     int lines = 1;                               // best lines to find (MultiPV), 1 .. MAX_MULTIPV
@@ -908,6 +916,23 @@ extern constinit thread_local RootState root_state;
 constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 #endif
 int init_search();
+// The most nodes a thread searches between two looks at the node limit: the periodic check's
+// interval. With T threads each takes at most a T-th of what is left of the limit at a time.
+constexpr uint64_t NODE_SHARE_MAX = 8192;
+// init_node's call when the thread's count reaches node_stop: publishes the count, stops the
+// search (stop_search) once every thread's published nodes together reach the node limit,
+// else sets node_stop at this thread's next share of what is left. During think's first
+// iteration no limit stops it: node_stop only moves on by NODE_SHARE_MAX.
+void reach_node_stop();
+// Shared: 1 while think's first iteration runs on the main thread (written by the main
+// thread, read by every thread's reach_node_stop and by checkup). Neither the node limit
+// nor the clock ends that iteration before its threads have searched
+// FIRST_ITERATION_NODES together, only "stop" and "quit": every answer is a move the search
+// has scored, however small the limit. A first iteration takes a few hundred nodes in a
+// game's positions, tens of thousands at most; the cap bounds the wait in a contrived one
+// (62 queens and a single quiet root move: minutes), whose answer is then unscored.
+extern std::atomic<int> first_iteration_running;
+constexpr uint64_t FIRST_ITERATION_NODES = uint64_t{1} << 20;
 // Makes request the limits of the next search (think, or the benchmark's iteration loops),
 // started at clock reading now: sets its start time, and search_flags to the flags it asks
 // for; a limited strength also binds the search by that level's node count and depth. The one
@@ -985,11 +1010,14 @@ void clear_helper_memory();
 // copy the calling thread's own position and history (each helper, as its search starts).
 void capture_root();
 void enter_root();
-// A helper's node count, published for the reports and the node limit (its periodic check
-// and the end of its search); clear_helper_nodes sets every published count back to 0, for a
-// search that runs on the main thread alone.
+// The calling thread's node count, published for the reports and the node limit (at its
+// periodic check, at the end of a helper's search, and at every look at the node limit);
+// clear_helper_nodes sets every published count back to 0, for a search that starts.
 void publish_nodes();
 void clear_helper_nodes();
+// Every thread's count as each last published it (the main thread's too): what the node
+// limit is compared with when several threads search.
+uint64_t published_nodes();
 // The nodes of the running (or the last) search in every thread: the main thread's own count
 // and the helpers' as each last published its own (at its periodic check, and at its end).
 uint64_t searched_nodes();

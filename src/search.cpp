@@ -14,6 +14,7 @@
 
 constinit thread_local int best_root_value{};
 constinit thread_local int root_pv_length{};
+constinit thread_local uint64_t node_stop{ UINT64_MAX };
 
 // ---- parameters ----------------------------------------------------------------------------
 // Depths and extensions are in quarter plies (ONE_PLY = 4), margins in centipawns.
@@ -95,9 +96,11 @@ static inline int king_safe_here(int incheck, const Knowledge *know) {
     return !incheck && (know->pieces[board.xside] <= MAP_EXACT_PIECES || !in_check(board.side));
 }
 
-// Counts the node and empties its line.
+// NOTE: the node limit is one compare here rather than a test at the periodic check, which
+// let a search run up to 8,191 nodes past it; the test itself (reach_node_stop) runs once
+// per share of nodes.
 int init_node() {
-    nodes++;
+    if (++nodes >= node_stop) reach_node_stop();
     pv_length[ply] = ply;
     return 0;
 }

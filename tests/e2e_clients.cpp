@@ -190,9 +190,9 @@ TEST(Clients, LimitsBindTheirOwnSearchOnly) {
     e.send("go nodes 9000");
     Lines lines = e.read_until_prefix("bestmove");
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(words_of(lines[lines.size() - 2])[9], "16384");
+    EXPECT_EQ(words_of(lines[lines.size() - 2])[9], "9000");
     e.send("go depth 7");
-    EXPECT_EQ(last_depth(e.read_until_prefix("bestmove")), 7) << "not cut at 16,384 nodes";
+    EXPECT_EQ(last_depth(e.read_until_prefix("bestmove")), 7) << "not cut at 9,000 nodes";
 
     e.send("go movetime 1");
     e.read_until_prefix("bestmove");

@@ -466,27 +466,28 @@ TEST(Robust, HashTableBeyondTheMemoryEndsWithStatusOne) {
 
 // "go movetime" and "go nodes" without a clock, with numbers huge, negative or missing. A
 // huge one is a limit beyond reach (the search runs until "stop"), 0 or less counts as 1
-// (the search ends by itself at once), a keyword without a number is absent (the kept
-// clock, 0, is budgeted). After each the engine is ready and the position unchanged.
+// (the search ends by itself once its first iteration is over), a keyword without a number
+// is absent (the kept clock, 0, is budgeted, and spent after the first iteration). After
+// each the engine is ready and the position unchanged.
 TEST(Robust, MoveTimeAndNodesOutOfRange) {
     const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     struct Case {
         const char *go;
         bool runs_on;   // still searching at depth 8: needs "stop"
-        int nodes;      // the node count it stops at, 0: not pinned
+        bool first;     // ends with the first iteration, which no limit cuts short
     };
     const Case cases[] = {
-        { "go movetime 99999999999", true, 0 },
-        { "go nodes 99999999999", true, 0 },
-        { "go movetime 2147483647 nodes 2147483647", true, 0 },
-        { "go movetime -99999999999", false, 0 },
-        { "go movetime 0", false, 0 },
-        { "go nodes -1", false, 8192 },
-        { "go nodes -99999999999", false, 8192 },
-        { "go nodes", false, 8192 },
-        { "go nodes x", false, 8192 },
-        { "go movetime", false, 8192 },
-        { "go movetime - 5", false, 8192 },
+        { "go movetime 99999999999", true, false },
+        { "go nodes 99999999999", true, false },
+        { "go movetime 2147483647 nodes 2147483647", true, false },
+        { "go movetime -99999999999", false, false },
+        { "go movetime 0", false, false },
+        { "go nodes -1", false, true },
+        { "go nodes -99999999999", false, true },
+        { "go nodes", false, true },
+        { "go nodes x", false, true },
+        { "go movetime", false, true },
+        { "go movetime - 5", false, true },
     };
     EngineProcess e;
     e.command("uci");
@@ -505,12 +506,13 @@ TEST(Robust, MoveTimeAndNodesOutOfRange) {
         reply.insert(reply.end(), rest.begin(), rest.end());
         const std::string best = best_move_of(reply.back());
         EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << reply.back();
-        if (c.nodes) {
+        if (c.first) {
             const auto info = std::find_if(reply.rbegin(), reply.rend(), [](const std::string &l) {
                 return l.rfind("info depth ", 0) == 0;
             });
             ASSERT_NE(info, reply.rend());
-            EXPECT_NE(info->find(" nodes " + std::to_string(c.nodes) + " "), std::string::npos) << *info;
+            EXPECT_EQ(info->rfind("info depth 1 ", 0), 0u) << *info;
+            EXPECT_EQ(info->find(" pv " + best + " "), info->find(" pv ")) << "its move is the answer";
         }
         EXPECT_EQ(e.command(""), Lines{});
         EXPECT_EQ(board_line(e.command("board"), "hash key: "), key);

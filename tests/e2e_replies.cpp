@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// End-to-end tests of what a client reads off each search: lines that run on from the table
+// when a position is searched again, node limits kept to the node, no answer before the first
+// iteration is over, the moves of "searchmoves" kept however early the stop, and the
+// fifty-move rule. Every line and move is judged with the engine's own generator, run in this
+// process.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+#include "legal_oracle.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// Sixty-two queens: a first iteration of a few hundred milliseconds with every root move, of
+// many seconds with h2h3 alone.
+const char *const QUEENS = "qqqqqqqk/qqqqqqqq/8/8/8/8/QQQQQQQQ/KQQQQQQQ w - - 0 1";
+
+Lines words_of(const std::string &line) {
+    std::istringstream in(line);
+    Lines out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+void start_uci(EngineProcess &e) {
+    e.send("uci");
+    e.read_until("uciok");
+}
+
+// One "info depth" line: "info depth D [multipv K] score cp|mate S time T nodes N pv ...".
+struct Info {
+    int depth = 0, k = 0, score = 0;
+    bool mate = false;
+    uint64_t nodes = 0;
+    Lines pv;
+};
+
+// A search's reply: its "info depth" lines and the "bestmove" line's moves. Every line must
+// be legal from the position (fen, then moves).
+struct Reply {
+    std::vector<Info> infos;
+    std::string best, ponder;
+};
+
+Reply read_reply(EngineProcess &e, const std::string &fen, const Lines &moves = {}) {
+    Reply r;
+    for (const std::string &l : e.read_until_prefix("bestmove")) {
+        const Lines w = words_of(l);
+        if (w[0] == "bestmove") {
+            r.best = w.size() > 1 ? w[1] : "";
+            if (w.size() > 3 && w[2] == "ponder") r.ponder = w[3];
+            continue;
+        }
+        if (w.size() < 2 || w[0] != "info" || w[1] != "depth") continue;
+        Info i;
+        size_t at = 3;
+        i.depth = std::stoi(w[2]);
+        if (w[3] == "multipv") {
+            i.k = std::stoi(w[4]);
+            at = 5;
+        }
+        EXPECT_EQ(w[at], "score") << l;
+        i.mate = w[at + 1] == "mate";
+        i.score = std::stoi(w[at + 2]);
+        EXPECT_EQ(w[at + 5], "nodes") << l;
+        i.nodes = std::stoull(w[at + 6]);
+        EXPECT_EQ(w[at + 7], "pv") << l;
+        i.pv.assign(w.begin() + static_cast<long>(at) + 8, w.end());
+        Lines path = moves;
+        for (const std::string &m : i.pv) {
+            const Lines legal = legal_moves(fen, path);
+            EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << "not legal: " << l;
+            path.push_back(m);
+        }
+        r.infos.push_back(i);
+    }
+    const Lines legal = legal_moves(fen, moves);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end()) << "bestmove " << r.best;
+    return r;
+}
+
+std::string position_of(const std::string &fen, const Lines &moves) {
+    std::string text = "position fen " + fen;
+    if (!moves.empty()) text += " moves";
+    for (const std::string &m : moves) text += " " + m;
+    return text;
+}
+
+}  // namespace
+
+
+// "go nodes N" on one thread searches exactly N nodes once the first iteration is over, and a
+// limit within the first iteration answers with that iteration's move; on four threads the
+// search ends within a share of 8,192 nodes a thread past N. The fault: both "go nodes 1" and
+// "go nodes 1000" searched 8,192 nodes.
+TEST(Replies, NodeLimitsAreKeptToTheNode) {
+    EngineProcess e;
+    start_uci(e);
+    e.command("position startpos");
+    e.send("go depth 1");
+    const uint64_t first = read_reply(e, START).infos.back().nodes;
+    for (uint64_t n : { 1000, 4321, 8192, 65537 }) {
+        SCOPED_TRACE(n);
+        e.send("go nodes " + std::to_string(n));
+        const Reply r = read_reply(e, START);
+        ASSERT_FALSE(r.infos.empty());
+        EXPECT_EQ(r.infos.back().nodes, n);
+    }
+    e.send("go nodes 1");
+    Reply r = read_reply(e, START);
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_EQ(r.infos.back().depth, 1);
+    EXPECT_EQ(r.infos.back().nodes, first);
+    ASSERT_FALSE(r.infos.back().pv.empty());
+    EXPECT_EQ(r.best, r.infos.back().pv[0]) << "the answer is the searched move";
+
+    e.command("setoption name Threads value 4");
+    const uint64_t n = 200000;
+    e.send("go nodes " + std::to_string(n));
+    r = read_reply(e, START);
+    ASSERT_FALSE(r.infos.empty());
+    EXPECT_GE(r.infos.back().nodes, n);
+    EXPECT_LT(r.infos.back().nodes, n + 4 * 8192);
+}
+
+// No limit but "stop" ends the first iteration, so no reply carries a score that no search
+// returned. The fault: "score cp 0", an empty line and an unsearched "bestmove e1d1" after a
+// node limit reached inside the first iteration; here "go nodes 5000" and "go movetime 1"
+// answer the first iteration's move with its score.
+TEST(Replies, EveryScoreIsOneASearchReturned) {
+    struct Case {
+        const char *fen, *go;
+    };
+    const Case cases[] = {
+        { "5NnR/4k3/2ppb2q/2PP2b1/3np3/q1rN1NpB/4P3/Q3K3 w - - 2 38", "go nodes 5000" },
+        { QUEENS, "go movetime 1" },
+        { QUEENS, "go nodes 1" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineProcess e;
+        start_uci(e);
+        e.command(position_of(c.fen, {}));
+        e.send(c.go);
+        const Reply r = read_reply(e, c.fen);
+        ASSERT_FALSE(r.infos.empty());
+        for (const Info &i : r.infos) EXPECT_FALSE(i.pv.empty()) << "a score without a line";
+        EXPECT_EQ(r.best, r.infos.back().pv[0]);
+    }
+}
