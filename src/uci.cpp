@@ -572,8 +572,10 @@ static void cmd_go(char *rest) {
     if (!best) {
         // A search stopped before it finished its first root move has no line (in a
         // position whose first iteration alone is long, "stop" can come that early); it
-        // still answers a legal move when there is one.
-        best = first_legal_move();
+        // still answers a legal move when there is one, and one of the moves the search was
+        // confined to when "searchmoves" named any (they are legal and distinct).
+        best = search_limits.search_move_count > 0 ? search_limits.search_moves[0]
+                                                   : first_legal_move();
         ponder = 0;
     }
     // Without a legal move (mate or stalemate on the board) the answer is UCI's null move.

@@ -157,3 +157,42 @@ TEST(Replies, EveryScoreIsOneASearchReturned) {
         EXPECT_EQ(r.best, r.infos.back().pv[0]);
     }
 }
+
+// A search stopped before it finished its first root move answers a move of "searchmoves",
+// whatever the options and whatever stopped it: "stop", or a limit once the first iteration
+// has run its cap of nodes (a single quiet move among sixty-two queens takes minutes). The
+// fault: the first legal move, c2c3, outside the list.
+TEST(Replies, AnEarlyStopAnswersAMoveOfTheList) {
+    struct Case {
+        Lines setup;
+        const char *go;
+        bool stop;  // "stop" after 100 ms
+    };
+    const Case cases[] = {
+        { {}, "go infinite searchmoves h2h3 g2g3", true },
+        { {}, "go nodes 1 searchmoves h2h3", false },
+        { {}, "go movetime 1 searchmoves h2h3", false },
+        { { "setoption name MultiPV value 3" }, "go infinite searchmoves h2h3 g2g3", true },
+        { { "setoption name MultiPV value 3" }, "go nodes 1 searchmoves h2h3", false },
+        { { "setoption name Threads value 4" }, "go infinite searchmoves h2h3 g2g3", true },
+        { { "setoption name Threads value 4" }, "go nodes 1 searchmoves h2h3", false },
+        { { "setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1400" },
+          "go infinite searchmoves h2h3 g2g3", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.go) + (c.setup.empty() ? "" : ", " + c.setup[0]));
+        EngineProcess e;
+        start_uci(e);
+        for (const std::string &line : c.setup) e.command(line);
+        e.command(position_of(QUEENS, {}));
+        e.send(c.go);
+        if (c.stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            e.send("stop");
+        }
+        const Reply r = read_reply(e, QUEENS);
+        EXPECT_TRUE(r.best == "h2h3" || r.best == "g2g3") << r.best;
+        EXPECT_TRUE(r.ponder.empty());
+        EXPECT_TRUE(r.infos.empty()) << "a line for a move no search finished";
+    }
+}
