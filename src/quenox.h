@@ -178,6 +178,8 @@ static_assert(clock_span(0xFFFFFFF0u, 0x10u) == 0x20, "a span stays right across
 // ---- depth and score units --------------------------------------------------------------
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
+// Plies without a capture or a pawn move after which a position is drawn (unless it is mate).
+constexpr int FIFTY_MOVE_PLIES = 100;
 // Material (piece_value of all pieces but the kings, both colours): the full set of 32 pieces,
 // and the one threshold of the phases. At or below ENDGAME_MATERIAL only the endgame score
 // counts, the opening-only terms are skipped and the search makes no static cut; strictly

@@ -121,6 +121,23 @@ int update_pv(int move) {
     return 0;
 }
 
+// 1 when the fifty-move count (reached, the caller has seen) makes the position a draw: it
+// does unless the side to move is mated, for a move that mates wins even as it reaches the
+// count. Generates at this ply, whose list no move has been handed out of yet.
+// NOTE: kept out of line: inlined into both searches it took the place of other inlining
+// and cost 5.3 million instructions on the signature at depth 6 (callgrind).
+[[gnu::noinline, gnu::cold]] static int fifty_move_draw() {
+    if (!in_check(board.side)) return 1;
+    generate_moves();
+    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        make_move(m->move);
+        const int legal = !in_check(board.xside);
+        unmake_move(m->move);
+        if (legal) return 1;
+    }
+    return 0;
+}
+
 // Captures (queen promotions too) until the position is quiet, standing pat on the static
 // score; in check every evasion. Fail-soft upward; never below the alpha it receives except
 // for a mate. Leaves the position, ply and gameply as it found them.
@@ -132,6 +149,7 @@ int q_search(int alpha, int beta) {
     init_node();
     if (ply > MAX_SEARCH_PLY) return evaluate();
     if (repetition() == 1) return 0;
+    if (board.fifty >= FIFTY_MOVE_PLIES && fifty_move_draw()) return 0;
 
     // stand pat. A cached score spares the evaluation when it fails high, or when the node
     // was found quiet before (not in check, no capture to hand out): the answer is then
@@ -281,7 +299,7 @@ int search(int depth, int alpha, int beta, int do_null) {
     if ((nodes & POLL_MASK) == 0) checkup();
     if (stop_search.load(std::memory_order_relaxed)) return 0;
 
-    if (repetition() == 1) {
+    if (repetition() == 1 || (board.fifty >= FIFTY_MOVE_PLIES && fifty_move_draw())) {
         pv_length[ply] = ply;
         return 0;
     }
@@ -350,7 +368,10 @@ int search(int depth, int alpha, int beta, int do_null) {
     // futility set-up, only at null-window nodes near the horizon. A null window's alpha
     // never moves in the move loop (a move that raises it reaches beta and cuts off), so
     // whether the static score lies more than the margin below it is known once for all moves.
-    if (depth <= FUTILITY_MAX_DEPTH && !incheck && !pv_node) {
+    // Not when a quiet move reaches the fifty-move count: it draws, however far below alpha
+    // the static score lies.
+    if (depth <= FUTILITY_MAX_DEPTH && !incheck && !pv_node &&
+        board.fifty < FIFTY_MOVE_PLIES - 1) {
         try_futility_cut = 1;
         futility_margin = futility_margin_for(depth, know->material);
     }

@@ -196,3 +196,55 @@ TEST(Replies, AnEarlyStopAnswersAMoveOfTheList) {
         EXPECT_TRUE(r.infos.empty()) << "a line for a move no search finished";
     }
 }
+
+// The half-move clock of the position text counts, and a position whose count reaches 100 is
+// a draw in the search and in every report, unless the move that reaches it mates; no line
+// goes on past it. The fault: +595 for a rook up at a count of 99, where every move draws.
+TEST(Replies, TheFiftyMoveRuleDrawsAtACountOf100) {
+    struct Case {
+        const char *fen, *go;
+        bool draw;             // every line scores 0 and ends at the count
+        const char *mate;      // or the mating move, scored as a mate in 1
+    };
+    const Case cases[] = {
+        { "8/8/8/4k3/8/8/3K4/7R w - - 99 150", "go depth 6", true, nullptr },
+        { "8/8/8/4k3/8/8/3K4/7R w - - 98 150", "go depth 8", true, nullptr },
+        { "8/8/8/4k3/8/8/3K4/7R w - - 0 150", "go depth 6", false, nullptr },
+        { "7k/8/6K1/8/8/8/8/R7 w - - 99 150", "go depth 4", false, "a1a8" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        EngineProcess e;
+        start_uci(e);
+        e.command(position_of(c.fen, {}));
+        e.send(c.go);
+        const Reply r = read_reply(e, c.fen);
+        ASSERT_FALSE(r.infos.empty());
+        const int clock = std::stoi(words_of(c.fen)[4]);
+        for (const Info &i : r.infos) {
+            if (c.draw) {
+                EXPECT_FALSE(i.mate);
+                EXPECT_EQ(i.score, 0);
+                EXPECT_LE(static_cast<int>(i.pv.size()), 100 - clock) << "a line past the count";
+            }
+        }
+        if (c.mate) {
+            EXPECT_EQ(r.best, c.mate);
+            EXPECT_TRUE(r.infos.back().mate);
+            EXPECT_EQ(r.infos.back().score, 1);
+        } else if (!c.draw) {
+            EXPECT_GT(r.infos.back().score, 300) << "a rook up, with time to mate";
+        }
+    }
+    // a clock longer than the game's history: the repetitions within the history still count,
+    // and nothing before its first ply is read (the count shows in "board")
+    EngineProcess e;
+    start_uci(e);
+    const std::string fen = "8/8/8/4k3/8/8/3K4/7R w - - 60 150";
+    const Lines moves = { "d2c2", "e5e4", "c2d2", "e4e5", "d2c2" };
+    e.command(position_of(fen, moves));
+    const Lines shown = e.command("board");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "fifty: 41"), shown.end());  // 65, hex
+    e.send("go depth 6");
+    read_reply(e, fen, moves);
+}

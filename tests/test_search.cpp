@@ -518,3 +518,36 @@ TEST(SearchDeathTest, EntryChecksRefuseWhatNoCallerPasses) {
     ply = MAX_SEARCH_PLY + 2;
     EXPECT_DEBUG_DEATH(q_search(-1, 1), "ply_is_sound");
 }
+
+// ---- the fifty-move rule and lines completed from the table ------------------------------------
+
+// A count of 100 plies without a capture or a pawn move draws, below the root, unless the
+// move that reached it mates; the count is the position text's.
+TEST_F(Searching, TheFiftyMoveCountDrawsUnlessTheMoveMates) {
+    struct Case {
+        const char *what, *fen;
+        int low, high;  // the root's score lies in low .. high
+    };
+    const Case cases[] = {
+        { "every move reaches the count", "8/8/8/4k3/8/8/3K4/7R w - - 99 150", 0, 0 },
+        { "a rook up, with the count at 0", "8/8/8/4k3/8/8/3K4/7R w - - 0 150", 300, 2000 },
+        { "the mate that reaches the count", "7k/8/6K1/8/8/8/8/R7 w - - 99 150", INF_SCORE - 1,
+          INF_SCORE - 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_engine();
+        prepare_node(c.fen);
+        idepth = 1;  // no report
+        const int v = root_search(4 * ONE_PLY, -INF_SCORE, INF_SCORE);
+        EXPECT_GE(v, c.low);
+        EXPECT_LE(v, c.high);
+    }
+    // below the root the count ends the node before it is counted, with an empty line
+    reset_engine();
+    prepare_node("8/8/8/4k3/8/8/3K4/7R b - - 100 150", 1);
+    pv_length[1] = 5;
+    EXPECT_EQ(search(8 * ONE_PLY, -100, 100, 1), 0);
+    EXPECT_EQ(pv_length[1], 1);
+    EXPECT_EQ(nodes, 0u);
+}
