@@ -538,9 +538,11 @@ int wait_for_input(int ms);                      // is_input, after waiting up t
 extern int input_ignored;
 int show_board();
 int show_lists();
+// The root line at depth idepth, completed first from the table (complete_line: pv[0] and
+// root_pv_length take the completed line, so the ponder move is its second move).
 int show_pv(int score);
 // A line of a MultiPV search (or the one a limited strength chose): as show_pv, at the line's
-// own depth, with "multipv k" when k > 0.
+// own depth, with "multipv k" when k > 0; the caller completes it (complete_root_line).
 int show_line(const RootLine &line, int k);
 int show_update();
 int show_search_stats();
@@ -807,6 +809,9 @@ int age_hash();
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null);
 int store_hash(int depth, int score, int flags, int move);
 HashSlot read_slot(const HashEntry &e);          // what e holds, as one read of each word
+// The move the table holds for the position on the board, 0 when its slot holds another
+// position (or none); only a hint, as any table move: the caller tests it.
+int hash_move_here();
 
 // order.cpp -- move ordering
 int order_moves(int primo_move);
@@ -830,6 +835,14 @@ extern constinit thread_local uint64_t node_stop;
 // Counts the node (and stops the search when the node limit is reached) and empties its line.
 int init_node();
 int update_pv(int move);
+// Completes a line of the position on the board (length moves of moves[], played from it)
+// from the table, up to max_length moves in all (at most MAX_SEARCH_PLY): from where the
+// line ends, the table's move of each position, if it is a legal move there, is added and
+// played, until the table has none, a move is not legal, or a position repeats or reaches
+// the fifty-move count (the move that does is the line's last). Returns the new length.
+// The board, the per-ply records and the game history are left exactly as they were (the
+// search's tree does not change), so any report may call it, even inside a root search.
+int complete_line(int *moves, int length, int max_length);
 int q_search(int alpha, int beta);
 int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);

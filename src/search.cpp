@@ -138,6 +138,52 @@ int update_pv(int move) {
     return 0;
 }
 
+// NOTE: the line a search leaves ends at the first node the table decided, so a position
+// searched again (the game's next move, a restarted analysis, a ponder search) reported the
+// first move alone at every depth and no ponder move; the table's moves carry it on. The
+// moves are played and the state put back by copies rather than taken back: a take-back of
+// a capture would reorder the piece lists, and with them the search's generation order.
+int complete_line(int *moves, int length, int max_length) {
+    if (max_length > MAX_SEARCH_PLY) max_length = MAX_SEARCH_PLY;
+    if (length < 1 || length >= max_length) return length;
+    static_assert(MAX_SEARCH_PLY < SEARCH_HIST_ROOM, "a line fits the game history's room");
+    static Board saved_board;  // static: a Board is large, and reports come one at a time
+    static Knowledge saved_know[MAX_PLY];
+    static MoveHist saved_hist[MAX_SEARCH_PLY + 1];
+    const int base = ply, gameply = board.gameply;
+    assert(base + max_length + 1 < MAX_PLY);
+    saved_board = board;
+    for (int p = base; p <= base + max_length + 1; p++) saved_know[p] = know_stack[p];
+    for (int g = 1; g <= max_length; g++) saved_hist[g] = move_hist[gameply + g];
+    // every list generated here starts past the current ply's, which a root search that
+    // reports is still working through
+    Move *const free_list = know_stack[base + 1].ms;
+
+    for (int j = 0; j < length; j++) make_move(moves[j]);
+    int n = length;
+    while (n < max_length && !repetition() && board.fifty < FIFTY_MOVE_PLIES) {
+        const int stored = hash_move_here() & MOVE_KEY_MASK;
+        if (!stored) break;
+        know_stack[ply].ms = free_list;
+        generate_moves();
+        int move = 0;
+        for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms && !move; m++)
+            if ((m->move & MOVE_KEY_MASK) == stored) move = m->move;
+        if (!move) break;
+        make_move(move);
+        if (in_check(board.xside)) break;
+        moves[n++] = move;
+    }
+
+    board = saved_board;
+    board.square = &board.all_squares[64];
+    board.plist = &board.piece_list[64];
+    ply = base;
+    for (int p = base; p <= base + max_length + 1; p++) know_stack[p] = saved_know[p];
+    for (int g = 1; g <= max_length; g++) move_hist[gameply + g] = saved_hist[g];
+    return n;
+}
+
 // Captures (queen promotions too) until the position is quiet, standing pat on the static
 // score; in check every evasion. Fail-soft upward; never below the alpha it receives except
 // for a mate. Leaves the position, ply and gameply as it found them.

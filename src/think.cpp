@@ -249,6 +249,11 @@ static void load_root_line(const RootLine *line) {
     if (!line) pv[0][0] = 0;
 }
 
+// A root line completed from the table up to its depth (complete_line).
+static void complete_root_line(RootLine &line) {
+    line.length = complete_line(line.moves, line.length, line.depth);
+}
+
 // The root line that root_search last left in pv[0], with its score and depth.
 static RootLine current_root_line(int score, int depth) {
     RootLine line;
@@ -319,6 +324,7 @@ static void think_lines(int want, int report) {
                 found[q - 1] = t;
             }
         for (int r = 0; r < want; r++) {
+            if (report) complete_root_line(found[r]);
             root_state.line[r] = found[r];
             window[r].value = found[r].score;
             centre_window(window[r]);
@@ -379,7 +385,11 @@ int think() {
         think_lines(limits.lines, 1);
         stop_helpers();
     }
-    for (int r = 0; r < root_state.line_count; r++) show_line(root_state.line[r], field ? r + 1 : 0);
+    first_iteration_running.store(0, std::memory_order_relaxed);
+    for (int r = 0; r < root_state.line_count; r++) {
+        complete_root_line(root_state.line[r]);
+        show_line(root_state.line[r], field ? r + 1 : 0);
+    }
     if (root_state.line_count > 0) load_root_line(&root_state.line[0]);
     show_search_stats();
     return 0;

@@ -97,6 +97,45 @@ std::string position_of(const std::string &fen, const Lines &moves) {
 
 }  // namespace
 
+// A position searched a second time finds its first moves in the table, and the line the
+// tree leaves ends at that first table hit. The reports and the ponder move carry the line
+// on from the table: the second search reports as long a line as the first, each move legal,
+// and "ponder" is its second move. The fault: "pv e2e4" and no ponder move at every depth.
+TEST(Replies, LinesRunOnFromTheTableWhenSearchedAgain) {
+    struct Case {
+        const char *setup;
+        Lines moves;
+        const char *go;
+        size_t lines;
+    };
+    const Case cases[] = {
+        { "", {}, "go depth 9", 1 },
+        { "", { "e2e4", "e7e5", "g1f3" }, "go depth 8", 1 },
+        { "setoption name MultiPV value 3", {}, "go depth 7", 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineProcess e;
+        start_uci(e);
+        if (*c.setup) e.command(c.setup);
+        e.command(position_of(START, c.moves));
+        e.send(c.go);
+        const Reply first = read_reply(e, START, c.moves);
+        e.send(c.go);
+        const Reply again = read_reply(e, START, c.moves);
+        ASSERT_GE(again.infos.size(), c.lines);
+        for (size_t k = again.infos.size() - c.lines; k < again.infos.size(); k++) {
+            const Info &i = again.infos[k];
+            EXPECT_GE(i.pv.size(), 4u) << "line " << i.k << " collapsed";
+            EXPECT_LE(i.pv.size(), static_cast<size_t>(i.depth));
+        }
+        const Info &last = again.infos[again.infos.size() - c.lines];
+        ASSERT_GE(last.pv.size(), 2u);
+        EXPECT_EQ(again.best, last.pv[0]);
+        EXPECT_EQ(again.ponder, last.pv[1]) << "the ponder move is the line's second";
+        EXPECT_FALSE(first.ponder.empty());
+    }
+}
 
 // "go nodes N" on one thread searches exactly N nodes once the first iteration is over, and a
 // limit within the first iteration answers with that iteration's move; on four threads the
