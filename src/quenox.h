@@ -191,7 +191,7 @@ constexpr int ENDGAME_MATERIAL = 2730;
 // ---- capacities ----------------------------------------------------------------------------
 constexpr int MAX_PLY = 60;            // know_stack, pv, allattack_tab; generation up to ply 58
 constexpr int MAX_SEARCH_PLY = 50;     // the searches never generate beyond this ply
-constexpr int MAX_GAME_PLY = 2048;     // move_hist entries
+constexpr int MAX_GAME_PLY = 4096;     // move_hist entries
 constexpr int SEARCH_HIST_ROOM = 64;   // move_hist entries a search may need above gameply
 // The most moves any generator writes for one position: a side has at most 62 pieces
 // besides its king, none reaches more than a queen's 27 squares (a pawn at most 12 with
@@ -200,19 +200,19 @@ constexpr int MAX_POSITION_MOVES = 62 * 27 + 10;
 // move_stack is sized for that worst case at every ply that can generate, so no position
 // the engine accepts can make a generator run past its end at any depth.
 constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_POSITION_MOVES;
-// The longest move list a "position" line can bring: every game ply move_hist holds but the
-// room a search needs above it (1,983 plies).
+// The longest game move_hist holds: every game ply but the room a search needs above it
+// (4,031 plies).
 constexpr int MAX_GAME_MOVES = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM;
-static_assert(MAX_GAME_MOVES == 1983, "the longest game a front end can send");
-constexpr int LONGEST_MOVE_TEXT = 6;   // "e7e8q" and the blank after it
-// "position fen " with the longest FEN text a game starts from (ranks of eight characters,
-// every field at its widest, numbers of five digits) and " moves ", with room to spare.
-constexpr int POSITION_HEAD_ROOM = 160;
+static_assert(MAX_GAME_MOVES == 4031, "the longest game a front end can send");
 // inputline: a line of up to INPUT_SIZE - 1 characters is kept whole; a longer one is
 // refused whole, never cut.
 constexpr int INPUT_SIZE = 16384;
-static_assert(POSITION_HEAD_ROOM + MAX_GAME_MOVES * LONGEST_MOVE_TEXT < INPUT_SIZE,
-              "a whole game fits on one \"position\" line");
+// The most moves one line can carry: "position startposmoves" (the shortest head the command
+// reads) and then moves of four characters, each after a blank: 3,272.
+constexpr int SHORTEST_POSITION_HEAD = 22, SHORTEST_MOVE_TEXT = 5;
+constexpr int MOST_LINE_MOVES = (INPUT_SIZE - 1 - SHORTEST_POSITION_HEAD) / SHORTEST_MOVE_TEXT;
+static_assert(MOST_LINE_MOVES == 3272 && MOST_LINE_MOVES <= MAX_GAME_MOVES,
+              "every game that fits on one \"position\" line fits the history");
 
 // ---- mate scores ---------------------------------------------------------------------------
 // A mate found at ply q scores INF_SCORE - q (negated for the mated side), and no search

@@ -678,10 +678,43 @@ static void cmd_uci() {
     std::printf("uciok\n");
 }
 
+// The words of a move list (scan points past "moves"): at least as many as the moves it
+// can play.
+static int count_list_words(const char *scan) {
+    int n = 0;
+    for (scan = skip_blanks(scan); *scan; scan = skip_blanks(scan)) {
+        n++;
+        while (*scan && !is_blank(*scan)) scan++;
+    }
+    return n;
+}
+
+// 1 (after a line saying so) when the move list of a "position" line (its text at rest) could
+// take the game history beyond its room: played from the start of a game, or from the
+// current position when the line names none. Every list that fits on a line fits from the
+// start (MOST_LINE_MOVES); only a game carried on by such lines can run out of room.
+static int move_list_overflows(const char *rest, int from_current) {
+    const char *list = rest;
+    if (starts_with(rest, "startpos")) list = rest + 8;
+    else if (starts_with(rest, "fen")) list = std::strchr(rest, 'm');
+    if (!list) return 0;
+    list = skip_blanks(list);
+    if (strncasecmp(list, "moves", 5) != 0) return 0;
+    const int words = count_list_words(list + 5);
+    const int room = MAX_GAME_MOVES - (from_current ? board.gameply : 0);
+    if (words <= room) return 0;
+    std::printf("Error, the game history is full: %d moves, room for %d; the position stays\n",
+                words, room);
+    return 1;
+}
+
 // "position [startpos | fen TEXT] [moves ...]": without either keyword the current position
-// stays and the move list (if any) is played on it. A refused position text plays nothing.
+// stays and the move list (if any) is played on it. A refused position text plays nothing,
+// and so does a list longer than the game history has room for (the position stays).
 static void cmd_position(char *rest) {
     const char *scan = rest;
+    const int from_current = !starts_with(rest, "startpos") && !starts_with(rest, "fen");
+    if (move_list_overflows(rest, from_current)) return;
     if (starts_with(rest, "startpos")) {
         set_position(START_FEN);
         scan = rest + 8;
