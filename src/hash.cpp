@@ -160,6 +160,11 @@ int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null) {
     return HASH_NO_CUT;
 }
 
+int hash_move_here() {
+    const HashSlot e = read_slot(*slot());
+    return e.hkey == board.hash ? static_cast<int>(e.move & SLOT_MOVE_MASK) : 0;
+}
+
 // Records the current node. A slot of this search survives a shallower result; a slot of an
 // earlier search is always replaced.
 int store_hash(int depth, int score, int flags, int move) {

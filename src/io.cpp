@@ -154,10 +154,12 @@ static void print_line(int depth, int k, int score, const int *moves, int length
     std::printf("\n");
 }
 
-// The root line as update_pv last set it (root_pv_length moves of pv[0]) at depth idepth. A
-// helper thread's root search prints nothing: the reports are the main thread's line.
+// The root line as update_pv last set it (root_pv_length moves of pv[0]), completed from
+// the table, at depth idepth. A helper thread's root search prints nothing: the reports are
+// the main thread's line.
 int show_pv(int score) {
     if (thread_index != 0) return 0;
+    root_pv_length = complete_line(pv[0], root_pv_length, idepth);
     print_line(idepth, 0, score, pv[0], root_pv_length);
     return 0;
 }

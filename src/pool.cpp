@@ -47,11 +47,12 @@ int thread_count = 1;
 // The jobs a helper can be handed; JOB_NONE while it is parked.
 enum HelperJob { JOB_NONE, JOB_START, JOB_SEARCH, JOB_CLEAR, JOB_END };
 
-// What the pool keeps of helper k (index 1 .. thread_count - 1; index 0 is the main thread's
-// and unused). job is written under the pool's lock only: by the main thread when it hands
+// What the pool keeps of helper k (index 1 .. thread_count - 1; index 0 is the main thread's,
+// whose nodes alone it uses). job is written under the pool's lock only: by the main thread when it hands
 // out a job, by the helper when it has done it. nodes is the helper's count as it last
 // published it (at its periodic check and at the end of its search), read by the main thread
-// for the reports and the node limit. move_stack is allocated with the helper and released
+// for the reports and by every thread for the node limit; the main thread publishes its own
+// into index 0 for the node limit alone. move_stack is allocated with the helper and released
 // once it has been joined (see the NOTE at main_move_stack, data.cpp).
 struct Helper {
     HelperJob job;
@@ -153,7 +154,7 @@ static void wait_for_helpers() {
 }
 
 void clear_helper_nodes() {
-    for (int i = 1; i < thread_count; i++) helper_tab[i].nodes.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < thread_count; i++) helper_tab[i].nodes.store(0, std::memory_order_relaxed);
 }
 
 void start_helpers() {
@@ -214,6 +215,12 @@ void set_thread_count(int n) {
     }
     wait_for_helpers();
     if (started < n) std::printf("Threads: the system started %d of %d threads\n", started, n);
+}
+
+uint64_t published_nodes() {
+    uint64_t total = 0;
+    for (int i = 0; i < thread_count; i++) total += helper_tab[i].nodes.load(std::memory_order_relaxed);
+    return total;
 }
 
 uint64_t searched_nodes() {

@@ -178,6 +178,8 @@ static_assert(clock_span(0xFFFFFFF0u, 0x10u) == 0x20, "a span stays right across
 // ---- depth and score units --------------------------------------------------------------
 constexpr int ONE_PLY = 4;          // depth is counted in quarter plies
 constexpr int INF_SCORE = 32767;    // window bound; a side mated at ply q scores q - INF_SCORE
+// Plies without a capture or a pawn move after which a position is drawn (unless it is mate).
+constexpr int FIFTY_MOVE_PLIES = 100;
 // Material (piece_value of all pieces but the kings, both colours): the full set of 32 pieces,
 // and the one threshold of the phases. At or below ENDGAME_MATERIAL only the endgame score
 // counts, the opening-only terms are skipped and the search makes no static cut; strictly
@@ -189,7 +191,7 @@ constexpr int ENDGAME_MATERIAL = 2730;
 // ---- capacities ----------------------------------------------------------------------------
 constexpr int MAX_PLY = 60;            // know_stack, pv, allattack_tab; generation up to ply 58
 constexpr int MAX_SEARCH_PLY = 50;     // the searches never generate beyond this ply
-constexpr int MAX_GAME_PLY = 2048;     // move_hist entries
+constexpr int MAX_GAME_PLY = 4096;     // move_hist entries
 constexpr int SEARCH_HIST_ROOM = 64;   // move_hist entries a search may need above gameply
 // The most moves any generator writes for one position: a side has at most 62 pieces
 // besides its king, none reaches more than a queen's 27 squares (a pawn at most 12 with
@@ -198,19 +200,19 @@ constexpr int MAX_POSITION_MOVES = 62 * 27 + 10;
 // move_stack is sized for that worst case at every ply that can generate, so no position
 // the engine accepts can make a generator run past its end at any depth.
 constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_POSITION_MOVES;
-// The longest move list a "position" line can bring: every game ply move_hist holds but the
-// room a search needs above it (1,983 plies).
+// The longest game move_hist holds: every game ply but the room a search needs above it
+// (4,031 plies).
 constexpr int MAX_GAME_MOVES = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM;
-static_assert(MAX_GAME_MOVES == 1983, "the longest game a front end can send");
-constexpr int LONGEST_MOVE_TEXT = 6;   // "e7e8q" and the blank after it
-// "position fen " with the longest FEN text a game starts from (ranks of eight characters,
-// every field at its widest, numbers of five digits) and " moves ", with room to spare.
-constexpr int POSITION_HEAD_ROOM = 160;
+static_assert(MAX_GAME_MOVES == 4031, "the longest game a front end can send");
 // inputline: a line of up to INPUT_SIZE - 1 characters is kept whole; a longer one is
 // refused whole, never cut.
 constexpr int INPUT_SIZE = 16384;
-static_assert(POSITION_HEAD_ROOM + MAX_GAME_MOVES * LONGEST_MOVE_TEXT < INPUT_SIZE,
-              "a whole game fits on one \"position\" line");
+// The most moves one line can carry: "position startposmoves" (the shortest head the command
+// reads) and then moves of four characters, each after a blank: 3,272.
+constexpr int SHORTEST_POSITION_HEAD = 22, SHORTEST_MOVE_TEXT = 5;
+constexpr int MOST_LINE_MOVES = (INPUT_SIZE - 1 - SHORTEST_POSITION_HEAD) / SHORTEST_MOVE_TEXT;
+static_assert(MOST_LINE_MOVES == 3272 && MOST_LINE_MOVES <= MAX_GAME_MOVES,
+              "every game that fits on one \"position\" line fits the history");
 
 // ---- mate scores ---------------------------------------------------------------------------
 // A mate found at ply q scores INF_SCORE - q (negated for the mated side), and no search
@@ -403,9 +405,10 @@ extern constinit thread_local int root_moves;                 // legal moves, la
 extern constinit thread_local unsigned maxhist;               // largest history counter
 extern constinit thread_local SearchStats search_stats;       // search counters
 extern constinit thread_local int history[2][128][128];       // cut-off depths: colour, from, to
-// Shared: 1 ends the running search in every thread. Written by the main thread alone
-// (init_search clears it, checkup and the end of a search set it) and read by every searching
-// thread at every node, where the searches read it with relaxed loads (plain loads on x86-64).
+// Shared: 1 ends the running search in every thread. Written by the main thread (init_search
+// clears it, checkup and the end of a search set it) and, while a search runs, by whichever
+// thread finds the node limit reached (reach_node_stop); read by every searching thread at
+// every node, where the searches read it with relaxed loads (plain loads on x86-64).
 extern std::atomic<int> stop_search;
 // Main thread:
 extern int game_flags;                           // UCI_MODE
@@ -567,9 +570,11 @@ int wait_for_input(int ms);                      // is_input, after waiting up t
 extern int input_ignored;
 int show_board();
 int show_lists();
+// The root line at depth idepth, completed first from the table (complete_line: pv[0] and
+// root_pv_length take the completed line, so the ponder move is its second move).
 int show_pv(int score);
 // A line of a MultiPV search (or the one a limited strength chose): as show_pv, at the line's
-// own depth, with "multipv k" when k > 0.
+// own depth, with "multipv k" when k > 0; the caller completes it (complete_root_line).
 int show_line(const RootLine &line, int k);
 int show_update();
 int show_search_stats();
@@ -873,6 +878,9 @@ int age_hash();
 int probe_hash(int depth, int *alpha, int *beta, int *move, int *do_null);
 int store_hash(int depth, int score, int flags, int move);
 HashSlot read_slot(const HashEntry &e);          // what e holds, as one read of each word
+// The move the table holds for the position on the board, 0 when its slot holds another
+// position (or none); only a hint, as any table move: the caller tests it.
+int hash_move_here();
 
 // order.cpp -- move ordering
 int order_moves(int primo_move);
@@ -889,8 +897,21 @@ extern constinit thread_local int best_root_value;  // per thread: best score, r
 // every root search and pv[0] keeps stale moves beyond its line, so reports and the ponder
 // move read only the first root_pv_length entries.
 extern constinit thread_local int root_pv_length;
+// Per thread: the count of nodes at which init_node hands over to reach_node_stop, the node
+// limit's test; the largest count there is when the search has no node limit. Set as each
+// thread starts a search (from the limits) and by reach_node_stop.
+extern constinit thread_local uint64_t node_stop;
+// Counts the node (and stops the search when the node limit is reached) and empties its line.
 int init_node();
 int update_pv(int move);
+// Completes a line of the position on the board (length moves of moves[], played from it)
+// from the table, up to max_length moves in all (at most MAX_SEARCH_PLY): from where the
+// line ends, the table's move of each position, if it is a legal move there, is added and
+// played, until the table has none, a move is not legal, or a position repeats or reaches
+// the fifty-move count (the move that does is the line's last). Returns the new length.
+// The board, the per-ply records and the game history are left exactly as they were (the
+// search's tree does not change), so any report may call it, even inside a root search.
+int complete_line(int *moves, int length, int max_length);
 int q_search(int alpha, int beta);
 int search(int depth, int alpha, int beta, int do_null);
 int root_search(int depth, int alpha, int beta);
@@ -927,9 +948,11 @@ struct SearchLimits {
     // "go nodes N" without a clock or a move time, or a fixed-depth signature run.
     int timed = 0;
     int64_t budget = 0;                          // ms the search may run, when timed
-    // The node count at which the search stops, 0 for none. Compared at the periodic check
-    // only, so the search ends on the first multiple of 8,192 at or above it, at most 8,191
-    // nodes past it.
+    // The node count at which the search stops, 0 for none. Tested at every node (init_node
+    // and reach_node_stop): on one thread the search ends with exactly this many nodes, on
+    // T threads with at least this many and fewer than T * NODE_SHARE_MAX more. Like the
+    // clock, it binds only once think has finished its first iteration (or that iteration
+    // has run FIRST_ITERATION_NODES).
     uint64_t node_limit = 0;
     // Beyond the search itself: what "go" asks with its keywords and the options.
     int lines = 1;                               // best lines to find (MultiPV), 1 .. MAX_MULTIPV
@@ -985,6 +1008,23 @@ extern constinit thread_local RootState root_state;
 constexpr uint64_t FUZZ_NODE_LIMIT = 8192;
 #endif
 int init_search();
+// The most nodes a thread searches between two looks at the node limit: the periodic check's
+// interval. With T threads each takes at most a T-th of what is left of the limit at a time.
+constexpr uint64_t NODE_SHARE_MAX = 8192;
+// init_node's call when the thread's count reaches node_stop: publishes the count, stops the
+// search (stop_search) once every thread's published nodes together reach the node limit,
+// else sets node_stop at this thread's next share of what is left. During think's first
+// iteration no limit stops it: node_stop only moves on by NODE_SHARE_MAX.
+void reach_node_stop();
+// Shared: 1 while think's first iteration runs on the main thread (written by the main
+// thread, read by every thread's reach_node_stop and by checkup). Neither the node limit
+// nor the clock ends that iteration before its threads have searched
+// FIRST_ITERATION_NODES together, only "stop" and "quit": every answer is a move the search
+// has scored, however small the limit. A first iteration takes a few hundred nodes in a
+// game's positions, tens of thousands at most; the cap bounds the wait in a contrived one
+// (62 queens and a single quiet root move: minutes), whose answer is then unscored.
+extern std::atomic<int> first_iteration_running;
+constexpr uint64_t FIRST_ITERATION_NODES = uint64_t{1} << 20;
 // Makes request the limits of the next search (think, or the benchmark's iteration loops),
 // started at clock reading now: sets its start time, and search_flags to the flags it asks
 // for; a limited strength also binds the search by that level's node count and depth. The one
@@ -1062,11 +1102,14 @@ void clear_helper_memory();
 // copy the calling thread's own position and history (each helper, as its search starts).
 void capture_root();
 void enter_root();
-// A helper's node count, published for the reports and the node limit (its periodic check
-// and the end of its search); clear_helper_nodes sets every published count back to 0, for a
-// search that runs on the main thread alone.
+// The calling thread's node count, published for the reports and the node limit (at its
+// periodic check, at the end of a helper's search, and at every look at the node limit);
+// clear_helper_nodes sets every published count back to 0, for a search that starts.
 void publish_nodes();
 void clear_helper_nodes();
+// Every thread's count as each last published it (the main thread's too): what the node
+// limit is compared with when several threads search.
+uint64_t published_nodes();
 // The nodes of the running (or the last) search in every thread: the main thread's own count
 // and the helpers' as each last published its own (at its periodic check, and at its end).
 uint64_t searched_nodes();

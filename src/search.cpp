@@ -14,6 +14,7 @@
 
 constinit thread_local int best_root_value{};
 constinit thread_local int root_pv_length{};
+constinit thread_local uint64_t node_stop{ UINT64_MAX };
 
 // ---- parameters ----------------------------------------------------------------------------
 // Depths and extensions are in quarter plies (ONE_PLY = 4), margins in centipawns.
@@ -95,9 +96,11 @@ static inline int king_safe_here(int incheck, const Knowledge *know) {
     return !incheck && (know->pieces[board.xside] <= MAP_EXACT_PIECES || !in_check(board.side));
 }
 
-// Counts the node and empties its line.
+// NOTE: the node limit is one compare here rather than a test at the periodic check, which
+// let a search run up to 8,191 nodes past it; the test itself (reach_node_stop) runs once
+// per share of nodes.
 int init_node() {
-    nodes++;
+    if (++nodes >= node_stop) reach_node_stop();
     pv_length[ply] = ply;
     return 0;
 }
@@ -118,6 +121,69 @@ int update_pv(int move) {
     return 0;
 }
 
+// 1 when the fifty-move count (reached, the caller has seen) makes the position a draw: it
+// does unless the side to move is mated, for a move that mates wins even as it reaches the
+// count. Generates at this ply, whose list no move has been handed out of yet.
+// NOTE: kept out of line: inlined into both searches it took the place of other inlining
+// and cost 5.3 million instructions on the signature at depth 6 (callgrind).
+[[gnu::noinline, gnu::cold]] static int fifty_move_draw() {
+    if (!in_check(board.side)) return 1;
+    generate_moves();
+    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        make_move(m->move);
+        const int legal = !in_check(board.xside);
+        unmake_move(m->move);
+        if (legal) return 1;
+    }
+    return 0;
+}
+
+// NOTE: the line a search leaves ends at the first node the table decided, so a position
+// searched again (the game's next move, a restarted analysis, a ponder search) reported the
+// first move alone at every depth and no ponder move; the table's moves carry it on. The
+// moves are played and the state put back by copies rather than taken back: a take-back of
+// a capture would reorder the piece lists, and with them the search's generation order.
+int complete_line(int *moves, int length, int max_length) {
+    if (max_length > MAX_SEARCH_PLY) max_length = MAX_SEARCH_PLY;
+    if (length < 1 || length >= max_length) return length;
+    static_assert(MAX_SEARCH_PLY < SEARCH_HIST_ROOM, "a line fits the game history's room");
+    static Board saved_board;  // static: a Board is large, and reports come one at a time
+    static Knowledge saved_know[MAX_PLY];
+    static MoveHist saved_hist[MAX_SEARCH_PLY + 1];
+    const int base = ply, gameply = board.gameply;
+    assert(base + max_length + 1 < MAX_PLY);
+    saved_board = board;
+    for (int p = base; p <= base + max_length + 1; p++) saved_know[p] = know_stack[p];
+    for (int g = 1; g <= max_length; g++) saved_hist[g] = move_hist[gameply + g];
+    // every list generated here starts past the current ply's, which a root search that
+    // reports is still working through
+    Move *const free_list = know_stack[base + 1].ms;
+
+    for (int j = 0; j < length; j++) make_move(moves[j]);
+    int n = length;
+    while (n < max_length && !repetition() && board.fifty < FIFTY_MOVE_PLIES) {
+        const int stored = hash_move_here() & MOVE_KEY_MASK;
+        if (!stored) break;
+        know_stack[ply].ms = free_list;
+        generate_moves();
+        int move = 0;
+        for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms && !move; m++)
+            if ((m->move & MOVE_KEY_MASK) == stored) move = m->move;
+        if (!move) break;
+        make_move(move);
+        if (in_check(board.xside)) break;
+        moves[n++] = move;
+    }
+
+    board = saved_board;
+    board.square = &board.all_squares[64];
+    board.plist = &board.piece_list[64];
+    ply = base;
+    for (int p = base; p <= base + max_length + 1; p++) know_stack[p] = saved_know[p];
+    for (int g = 1; g <= max_length; g++) move_hist[gameply + g] = saved_hist[g];
+    return n;
+}
+
 // Captures (queen promotions too) until the position is quiet, standing pat on the static
 // score; in check every evasion. Fail-soft upward; never below the alpha it receives except
 // for a mate. Leaves the position, ply and gameply as it found them.
@@ -129,6 +195,7 @@ int q_search(int alpha, int beta) {
     init_node();
     if (ply > MAX_SEARCH_PLY) return evaluate();
     if (repetition() == 1) return 0;
+    if (board.fifty >= FIFTY_MOVE_PLIES && fifty_move_draw()) return 0;
 
     // stand pat. A cached score spares the evaluation when it fails high, or when the node
     // was found quiet before (not in check, no capture to hand out): the answer is then
@@ -278,7 +345,7 @@ int search(int depth, int alpha, int beta, int do_null) {
     if ((nodes & POLL_MASK) == 0) checkup();
     if (stop_search.load(std::memory_order_relaxed)) return 0;
 
-    if (repetition() == 1) {
+    if (repetition() == 1 || (board.fifty >= FIFTY_MOVE_PLIES && fifty_move_draw())) {
         pv_length[ply] = ply;
         return 0;
     }
@@ -347,7 +414,10 @@ int search(int depth, int alpha, int beta, int do_null) {
     // futility set-up, only at null-window nodes near the horizon. A null window's alpha
     // never moves in the move loop (a move that raises it reaches beta and cuts off), so
     // whether the static score lies more than the margin below it is known once for all moves.
-    if (depth <= FUTILITY_MAX_DEPTH && !incheck && !pv_node) {
+    // Not when a quiet move reaches the fifty-move count: it draws, however far below alpha
+    // the static score lies.
+    if (depth <= FUTILITY_MAX_DEPTH && !incheck && !pv_node &&
+        board.fifty < FIFTY_MOVE_PLIES - 1) {
         try_futility_cut = 1;
         futility_margin = futility_margin_for(depth, know->material);
     }

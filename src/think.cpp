@@ -17,11 +17,49 @@
 
 #include "quenox.h"
 
+std::atomic<int> first_iteration_running;
+
+// The nodes a thread may search before it looks at the node limit again, when every thread's
+// published nodes come to total: its share of what is left (at least one node, at most a
+// check interval), or a whole interval while the limit is reached but cannot stop the search
+// (the first iteration runs, short of FIRST_ITERATION_NODES).
+static uint64_t node_share(uint64_t limit, uint64_t total) {
+    if (total >= limit) return NODE_SHARE_MAX;
+    const uint64_t share = (limit - total) / static_cast<uint64_t>(thread_count);
+    return share < 1 ? 1 : share > NODE_SHARE_MAX ? NODE_SHARE_MAX : share;
+}
+
+// NOTE: on one thread the count is exact: node_stop lands on the limit itself. On T threads,
+// every thread stops at or before the node_stop of its last share, and the shares handed out
+// last were taken when the published counts (each at most what the thread had searched)
+// still came to less than the limit, so the search ends with fewer than the limit plus
+// T * NODE_SHARE_MAX nodes, and with much fewer as the shares shrink near the limit.
+void reach_node_stop() {
+    const uint64_t limit = search_limits.node_limit;
+    if (!limit) {
+        node_stop = UINT64_MAX;
+        return;
+    }
+    uint64_t total = nodes;
+    if (thread_count > 1) {
+        publish_nodes();
+        total = published_nodes();
+    }
+    if (total >= limit && (!first_iteration_running.load(std::memory_order_relaxed) ||
+                           total >= FIRST_ITERATION_NODES)) {
+        stop_search = 1;
+        return;
+    }
+    node_stop = nodes + node_share(limit, total);
+}
+
 // The part of a new search's reset that concerns the calling thread's own state: its ply,
-// counts, statistics, lines and history, and the root's material.
+// counts, statistics, lines and history, the first look at the node limit, and the root's
+// material.
 static void init_thread_search() {
     ply = 0;
     nodes = 0;
+    node_stop = search_limits.node_limit ? node_share(search_limits.node_limit, 0) : UINT64_MAX;
     maxhist = 0;
     search_stats = SearchStats{};
     know_stack[0].material = board_material();
@@ -50,11 +88,14 @@ static ClockTime last_time;
 
 // The one place where a search's limits and its start time are set (contract in quenox.h):
 // "go", "hint", "think", the benchmark and the signature runs all call it.
+// NOTE: a level's node count is rounded up to a multiple of the check interval, where the
+// node limit used to stop every search: the levels were measured so, and play as measured.
 void set_search_limits(const SearchLimits &request, ClockTime now) {
     assert(!helpers_searching());  // they read the limits of the search they are in
     search_limits = request;
     if (request.strength_elo) {
-        const uint64_t n = strength_nodes(request.strength_elo);
+        const uint64_t n = (strength_nodes(request.strength_elo) + NODE_SHARE_MAX - 1) /
+                           NODE_SHARE_MAX * NODE_SHARE_MAX;
         const int d = strength_search_depth(request.strength_elo, request.strength_seed);
         if (!search_limits.node_limit || search_limits.node_limit > n) search_limits.node_limit = n;
         if (search_limits.max_search_depth > d) search_limits.max_search_depth = d;
@@ -140,14 +181,36 @@ static int asked_mate_found(int score) {
     return n > 0 && score > MATE_REPORT && mate_in_moves(score) <= n;
 }
 
+// The end of the first iteration of think (all its lines): from here on the node limit and
+// the clock bind. 1 when either has already run out; the search is then stopped.
+static int end_first_iteration() {
+    first_iteration_running.store(0, std::memory_order_relaxed);
+    const SearchLimits &limits = search_limits;
+    const uint64_t total = searched_nodes();
+    int spent = limits.node_limit && total >= limits.node_limit;
+    if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
+        budget_spent(limits, gtime()))
+        spent = 1;
+    if (spent) stop_search = 1;
+    else if (limits.node_limit) node_stop = nodes + node_share(limits.node_limit, total);
+    return spent;
+}
+
 // The search of one line, as the specified driver runs it: root_search reports each new best
 // move, a failed window its score, and each iteration from FIRST_REPORTED_ITERATION its line.
-// Returns the score to report.
-static int think_one_line() {
+// Returns the score to report; *scored is 0 when no search returned it (the stop came before
+// the first iteration had finished a root move).
+static int think_one_line(int *scored) {
     LineWindow w;
+    *scored = 0;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
-        if (!search_line(i, w, 1)) break;
+        if (!search_line(i, w, 1)) {
+            if (root_moves > 1) *scored = 1;
+            break;
+        }
+        *scored = 1;
+        if (i == 1 && end_first_iteration()) break;
         if (single_evasion_done(i, root_moves)) break;
         centre_window(w);
         if (i >= FIRST_REPORTED_ITERATION) show_pv(w.value);
@@ -184,6 +247,11 @@ static void load_root_line(const RootLine *line) {
     root_pv_length = line ? line->length : 0;
     for (int j = 0; j < root_pv_length; j++) pv[0][j] = line->moves[j];
     if (!line) pv[0][0] = 0;
+}
+
+// A root line completed from the table up to its depth (complete_line).
+static void complete_root_line(RootLine &line) {
+    line.length = complete_line(line.moves, line.length, line.depth);
 }
 
 // The root line that root_search last left in pv[0], with its score and depth.
@@ -256,12 +324,14 @@ static void think_lines(int want, int report) {
                 found[q - 1] = t;
             }
         for (int r = 0; r < want; r++) {
+            if (report) complete_root_line(found[r]);
             root_state.line[r] = found[r];
             window[r].value = found[r].score;
             centre_window(window[r]);
             if (report) show_line(found[r], r + 1);
         }
         root_state.line_count = want;
+        if (i == 1 && end_first_iteration()) break;
         if (want == 1 && single_evasion_done(i, first_line_moves)) break;
         if (asked_mate_found(found[0].score)) break;
     }
@@ -283,11 +353,14 @@ static void think_lines(int want, int report) {
 int think() {
     const SearchLimits &limits = search_limits;
     init_search();
+    first_iteration_running.store(1, std::memory_order_relaxed);
     if (limits.lines <= 1 && !limits.strength_elo) {
         start_helpers();
-        const int value = think_one_line();
+        int scored;
+        const int value = think_one_line(&scored);
         stop_helpers();
-        show_pv(value);
+        first_iteration_running.store(0, std::memory_order_relaxed);
+        if (scored) show_pv(value);
         show_search_stats();
         return 0;
     }
@@ -312,7 +385,11 @@ int think() {
         think_lines(limits.lines, 1);
         stop_helpers();
     }
-    for (int r = 0; r < root_state.line_count; r++) show_line(root_state.line[r], field ? r + 1 : 0);
+    first_iteration_running.store(0, std::memory_order_relaxed);
+    for (int r = 0; r < root_state.line_count; r++) {
+        complete_root_line(root_state.line[r]);
+        show_line(root_state.line[r], field ? r + 1 : 0);
+    }
     if (root_state.line_count > 0) load_root_line(&root_state.line[0]);
     show_search_stats();
     return 0;
@@ -324,30 +401,27 @@ constexpr uint32 UPDATE_INTERVAL = 5000;  // ms between progress lines
 
 // Called by the searches every 8,192 nodes of their thread. In the main thread: handles a
 // waiting input line ("stop" sets stop_search, "ponderhit" turns pondering into a timed
-// search, "quit" ends the process), stops a timed search whose stop time has come and a
-// node-bound one whose threads have reached its node limit together, and paces the
-// progress line. In a helper: publishes its node count and nothing more (the stop flag is
-// all it heeds, at every node).
+// search, "quit" ends the process), stops a timed search whose stop time has come (once
+// think's first iteration is over, or has run FIRST_ITERATION_NODES), publishes its node
+// count and paces the progress line.
+// In a helper: publishes its node count and nothing more (the stop flag is all it heeds, at
+// every node). The node limit is init_node's (reach_node_stop).
 // NOTE: a stopped search counts no more nodes while it unwinds, so the node count stays
 // on the multiple of 8,192 and every node entry on the way out calls here again. Reading
 // input then would take lines meant for the command loop ("stop" followed by "isready"
 // would lose the "readyok"), so a stopped search reads nothing more.
 int checkup() {
-    if (thread_index != 0) {
-        publish_nodes();
-        return 0;
-    }
+    publish_nodes();
+    if (thread_index != 0) return 0;
     if (stop_search) return 0;
     const ClockTime t = gtime();
     if (is_input() && stop_think()) stop_search = 1;
     const SearchLimits &limits = search_limits;
     if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
-        budget_spent(limits, t))
+        budget_spent(limits, t) &&
+        (!first_iteration_running.load(std::memory_order_relaxed) ||
+         searched_nodes() >= FIRST_ITERATION_NODES))
         stop_search = 1;
-    // Checking here rather than at every node keeps the hot path as it is; the price is
-    // the overshoot of up to one poll interval that the node limit's contract states (for
-    // each helper too, whose count lags by as much).
-    if (limits.node_limit && searched_nodes() >= limits.node_limit) stop_search = 1;
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
 #endif

@@ -574,8 +574,10 @@ static void cmd_go(char *rest) {
     if (!best) {
         // A search stopped before it finished its first root move has no line (in a
         // position whose first iteration alone is long, "stop" can come that early); it
-        // still answers a legal move when there is one.
-        best = first_legal_move();
+        // still answers a legal move when there is one, and one of the moves the search was
+        // confined to when "searchmoves" named any (they are legal and distinct).
+        best = search_limits.search_move_count > 0 ? search_limits.search_moves[0]
+                                                   : first_legal_move();
         ponder = 0;
     }
     // Without a legal move (mate or stalemate on the board) the answer is UCI's null move.
@@ -680,10 +682,43 @@ static void cmd_uci() {
     std::printf("uciok\n");
 }
 
+// The words of a move list (scan points past "moves"): at least as many as the moves it
+// can play.
+static int count_list_words(const char *scan) {
+    int n = 0;
+    for (scan = skip_blanks(scan); *scan; scan = skip_blanks(scan)) {
+        n++;
+        while (*scan && !is_blank(*scan)) scan++;
+    }
+    return n;
+}
+
+// 1 (after a line saying so) when the move list of a "position" line (its text at rest) could
+// take the game history beyond its room: played from the start of a game, or from the
+// current position when the line names none. Every list that fits on a line fits from the
+// start (MOST_LINE_MOVES); only a game carried on by such lines can run out of room.
+static int move_list_overflows(const char *rest, int from_current) {
+    const char *list = rest;
+    if (starts_with(rest, "startpos")) list = rest + 8;
+    else if (starts_with(rest, "fen")) list = std::strchr(rest, 'm');
+    if (!list) return 0;
+    list = skip_blanks(list);
+    if (strncasecmp(list, "moves", 5) != 0) return 0;
+    const int words = count_list_words(list + 5);
+    const int room = MAX_GAME_MOVES - (from_current ? board.gameply : 0);
+    if (words <= room) return 0;
+    std::printf("Error, the game history is full: %d moves, room for %d; the position stays\n",
+                words, room);
+    return 1;
+}
+
 // "position [startpos | fen TEXT] [moves ...]": without either keyword the current position
-// stays and the move list (if any) is played on it. A refused position text plays nothing.
+// stays and the move list (if any) is played on it. A refused position text plays nothing,
+// and so does a list longer than the game history has room for (the position stays).
 static void cmd_position(char *rest) {
     const char *scan = rest;
+    const int from_current = !starts_with(rest, "startpos") && !starts_with(rest, "fen");
+    if (move_list_overflows(rest, from_current)) return;
     if (starts_with(rest, "startpos")) {
         set_position(START_FEN);
         scan = rest + 8;
@@ -699,6 +734,14 @@ static void cmd_position(char *rest) {
     scan = skip_blanks(scan);
     if (strncasecmp(scan, "moves", 5) != 0) return;
     play_move_list(scan + 5);
+}
+
+// "ucinewgame": the next game starts from what a fresh process would search with. A front end
+// sends it before each game of a match so that the games are independent, and an analysis
+// tool when the game it looks at changes; a table kept from the game before would make every
+// result depend on what was searched earlier. It clears what "Clear Hash" clears.
+static void cmd_ucinewgame(char *) {
+    clear_search_memory();
 }
 
 // ---- the interpreter ----------------------------------------------------------------------
@@ -730,7 +773,7 @@ int uci_command(char *line) {
     else if (!strcasecmp(word, "debug")) {}
     else if (!strcasecmp(word, "setoption")) cmd_setoption(rest);
     else if (!strcasecmp(word, "position")) cmd_position(rest);
-    else if (!strcasecmp(word, "ucinewgame")) {}
+    else if (!strcasecmp(word, "ucinewgame")) cmd_ucinewgame(rest);
     else if (!strcasecmp(word, "go")) cmd_go(rest);
     else if (!strcasecmp(word, "stop")) cmd_stop(rest);
     else if (!strcasecmp(word, "ponderhit")) cmd_ponderhit(rest);

@@ -67,6 +67,10 @@ static int read_board_field(const char **cursor) {
     return 0;
 }
 
+// Beyond the fifty-move count every clock means the same; the cap keeps the count far from
+// overflowing however long the game goes on from there.
+constexpr int FIFTY_CLOCK_CAP = 10000;
+
 static int refuse_position(const Board &saved) {
     board = saved;
     std::printf("FEN error \n");
@@ -74,8 +78,8 @@ static int refuse_position(const Board &saved) {
 }
 
 // Sets up the position of a FEN text. Missing side, castling and en-passant fields read as
-// "w", "-" and "-"; the half-move clock and move number are ignored (fifty and gameply
-// restart at 0). A refused text (see read_board_field; also one king of each colour is
+// "w", "-" and "-"; the half-move clock is fifty (0 when missing or not a number, at most
+// FIFTY_CLOCK_CAP), the move number is ignored (gameply restarts at 0). A refused text (see read_board_field; also one king of each colour is
 // required, and the side not to move must not be in check) prints "FEN error " and leaves
 // the previous position, its key and its history exactly as they were.
 int set_position(const char *s) {
@@ -109,6 +113,14 @@ int set_position(const char *s) {
     // en-passant field, taken as written; the generators check it before they use it
     if (*p == '\0' || *p == '-' || p[1] == '\0') board.enpassant = NO_SQUARE;
     else board.enpassant = (p[1] - '1') * 16 + (p[0] - 'a');
+
+    // half-move clock: the field after the en-passant one
+    while (*p && *p != ' ') p++;
+    while (*p == ' ') p++;
+    board.fifty = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+        if (board.fifty < FIFTY_CLOCK_CAP) board.fifty = board.fifty * 10 + (*p - '0');
+    if (board.fifty > FIFTY_CLOCK_CAP) board.fifty = FIFTY_CLOCK_CAP;
 
     // A side not to move that is in check could have its king taken, which empties a king
     // list every later routine reads.
@@ -191,11 +203,14 @@ int parse_move(const char *s) {
 // ---- repetition ----------------------------------------------------------------------------
 
 // 1 when the current key occurs among the positions since the last capture or pawn move
-// (entries gameply - fifty up to gameply - 1). Entry 0, the set-up position, is never
-// written by a move, so it cannot match.
+// (entries gameply - fifty up to gameply - 1) that the game history records: a clock read
+// from a position text may count plies from before the set-up, which the history does not
+// hold, so the scan starts at entry 0 at the earliest. Entry 0, the set-up position, is
+// never written by a move, so it cannot match.
 int repetition() {
     const HashKey key = board.hash;
-    for (int i = board.gameply - board.fifty; i < board.gameply; i++)
+    const int first = board.gameply - board.fifty;
+    for (int i = first < 0 ? 0 : first; i < board.gameply; i++)
         if (move_hist[i].hash_key == key) return 1;
     return 0;
 }

@@ -190,9 +190,9 @@ TEST(Clients, LimitsBindTheirOwnSearchOnly) {
     e.send("go nodes 9000");
     Lines lines = e.read_until_prefix("bestmove");
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(words_of(lines[lines.size() - 2])[9], "16384");
+    EXPECT_EQ(words_of(lines[lines.size() - 2])[9], "9000");
     e.send("go depth 7");
-    EXPECT_EQ(last_depth(e.read_until_prefix("bestmove")), 7) << "not cut at 16,384 nodes";
+    EXPECT_EQ(last_depth(e.read_until_prefix("bestmove")), 7) << "not cut at 9,000 nodes";
 
     e.send("go movetime 1");
     e.read_until_prefix("bestmove");
@@ -244,7 +244,7 @@ TEST(Clients, Options) {
     for (const Case &c : cases) EXPECT_EQ(e.command(c.line), c.reply) << c.line;
 
     // the same search: fresh, again with the table and killers of the first, after
-    // "ucinewgame" (which keeps them) and after "Clear Hash"
+    // "ucinewgame" and after "Clear Hash" (each of which clears them)
     EngineProcess f;
     f.command("uci");
     auto nodes_of = [&f]() {
@@ -257,7 +257,8 @@ TEST(Clients, Options) {
     const std::string first = nodes_of();
     EXPECT_NE(nodes_of(), first) << "a warm table searches another tree";
     EXPECT_EQ(f.command("ucinewgame"), Lines{});
-    EXPECT_NE(nodes_of(), first) << "\"ucinewgame\" keeps the table";
+    EXPECT_EQ(nodes_of(), first) << "\"ucinewgame\" keeps what the last game searched";
+    EXPECT_NE(nodes_of(), first) << "a warm table searches another tree";
     EXPECT_EQ(f.command("setoption name Clear Hash"), Lines{});
     EXPECT_EQ(nodes_of(), first);
 }

@@ -209,17 +209,22 @@ TEST(Capacity, ConsoleMovesStopAtPly58) {
     EXPECT_EQ(line_field(e.command("board"), "total ply"), "total ply: 60");
 }
 
-// The game history keeps room above gameply for a search: 1983 moves are the most a game
-// may hold.
+// The game history keeps room above gameply for a search: 4031 moves are the most a game
+// may hold, and a list that would pass them is refused whole.
 TEST(Capacity, GameHistoryHasItsLimit) {
     EngineProcess e;
     EXPECT_EQ(e.command("position startpos moves" + shuffle(0, 800)), Lines{});
-    EXPECT_EQ(e.command("position moves" + shuffle(800, 800)), Lines{});
-    EXPECT_EQ(e.command("position moves" + shuffle(1600, 383)), Lines{});
+    for (int from = 800; from < 4000; from += 800)
+        EXPECT_EQ(e.command("position moves" + shuffle(from, 800)), Lines{});
+    EXPECT_EQ(e.command("position moves" + shuffle(4000, 30)), Lines{});
+    EXPECT_EQ(e.command("position moves" + shuffle(4030, 2)),
+              Lines{ "Error, the game history is full: 2 moves, room for 1; the position stays" });
+    EXPECT_EQ(line_field(e.command("board"), "total ply"), "total ply: 4030");
+    EXPECT_EQ(e.command("position moves" + shuffle(4030, 1)), Lines{});
     const Lines full = e.command("board");
-    EXPECT_EQ(line_field(full, "total ply"), "total ply: 1983");
-    EXPECT_EQ(e.command("position moves f6g8 g1f3"),
-              Lines{ "Error, Invalid move: f6g8 g1f3" + NO_HIST_ROOM + " " });
+    EXPECT_EQ(line_field(full, "total ply"), "total ply: 4031");
+    EXPECT_EQ(e.command("position moves f6g8"),
+              Lines{ "Error, the game history is full: 1 moves, room for 0; the position stays" });
     EXPECT_EQ(e.command("move f6g8"), Lines{ "illegal move: f6g8" + NO_HIST_ROOM });
     EXPECT_EQ(e.command("f6g8"), Lines{ "illegal command: f6g8" + NO_HIST_ROOM });
     EXPECT_EQ(e.command("board"), full);

@@ -367,8 +367,9 @@ TEST(Robust, CarriageReturns) {
 
 // Lines beyond the 16,383 characters kept, and move lists beyond the game history: a line
 // too long is refused whole with one line (a cut one would set up another position), its
-// tail is not read as a command, and the position stays; a list of the longest game fits
-// on one line, and the history stops taking moves where a search still has room above it.
+// tail is not read as a command, and the position stays; every list that fits on a line fits
+// the history, and a list beyond the history's room (where a search still has room above
+// it) is refused whole too.
 TEST(Robust, HugeLinesAndMoveLists) {
     const char *start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     static const char *const cycle[] = { "g1f3", "g8f6", "f3g1", "f6g8" };
@@ -392,17 +393,28 @@ TEST(Robust, HugeLinesAndMoveLists) {
     EXPECT_EQ(board_line(b, "total ply: "), "total ply: 1");
     EXPECT_EQ(board_line(b, "hash key: "), after_e4) << "a refused line changes nothing";
 
-    // 2,500 moves on one line: the history takes the longest game (1,983 plies), then stops
-    const int last_ply = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM;
+    // the most moves one line carries (3,272) play whole; a game carried on by bare
+    // "position moves" lines takes the history up to its room (4,031 plies), and a list
+    // beyond that is refused whole with the position kept
+    const int longest = (INPUT_SIZE - 1 - 24 + 1) / 5;
+    ASSERT_EQ(longest, 3272);
     Lines moves;
-    const Lines reply = e.command("position startpos moves " + knights(0, 2500, nullptr));
-    knights(0, last_ply, &moves);
-    ASSERT_EQ(reply.size(), 1u);
-    const std::string full = " (the game history is full) ";
-    ASSERT_GT(reply[0].size(), full.size());
-    EXPECT_EQ(reply[0].substr(reply[0].size() - full.size()), full);
+    const std::string line = "position startpos moves " + knights(0, longest, &moves);
+    ASSERT_LE(line.size(), static_cast<size_t>(INPUT_SIZE - 1));
+    EXPECT_EQ(e.command(line), Lines{});
     b = e.command("board");
-    EXPECT_EQ(board_line(b, "total ply: "), "total ply: " + std::to_string(last_ply));
+    EXPECT_EQ(board_line(b, "total ply: "), "total ply: " + std::to_string(longest));
+    EXPECT_EQ(board_line(b, "hash key: "), key_line(start, moves));
+    const int room = MAX_GAME_PLY - 1 - SEARCH_HIST_ROOM - longest;
+    EXPECT_EQ(e.command("position moves " + knights(longest, room + 1, nullptr)),
+              Lines{ "Error, the game history is full: " + std::to_string(room + 1) +
+                     " moves, room for " + std::to_string(room) + "; the position stays" });
+    b = e.command("board");
+    EXPECT_EQ(board_line(b, "total ply: "), "total ply: " + std::to_string(longest));
+    EXPECT_EQ(board_line(b, "hash key: "), key_line(start, moves)) << "nothing of it is played";
+    EXPECT_EQ(e.command("position moves " + knights(longest, room, &moves)), Lines{});
+    b = e.command("board");
+    EXPECT_EQ(board_line(b, "total ply: "), "total ply: " + std::to_string(longest + room));
     EXPECT_EQ(board_line(b, "hash key: "), key_line(start, moves));
     e.send("go depth 4");
     const Lines legal = legal_moves(start, moves);
@@ -466,27 +478,28 @@ TEST(Robust, HashTableBeyondTheMemoryEndsWithStatusOne) {
 
 // "go movetime" and "go nodes" without a clock, with numbers huge, negative or missing. A
 // huge one is a limit beyond reach (the search runs until "stop"), 0 or less counts as 1
-// (the search ends by itself at once), a keyword without a number is absent (the kept
-// clock, 0, is budgeted). After each the engine is ready and the position unchanged.
+// (the search ends by itself once its first iteration is over), a keyword without a number
+// is absent (the kept clock, 0, is budgeted, and spent after the first iteration). After
+// each the engine is ready and the position unchanged.
 TEST(Robust, MoveTimeAndNodesOutOfRange) {
     const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     struct Case {
         const char *go;
         bool runs_on;   // still searching at depth 8: needs "stop"
-        int nodes;      // the node count it stops at, 0: not pinned
+        bool first;     // ends with the first iteration, which no limit cuts short
     };
     const Case cases[] = {
-        { "go movetime 99999999999", true, 0 },
-        { "go nodes 99999999999", true, 0 },
-        { "go movetime 2147483647 nodes 2147483647", true, 0 },
-        { "go movetime -99999999999", false, 0 },
-        { "go movetime 0", false, 0 },
-        { "go nodes -1", false, 8192 },
-        { "go nodes -99999999999", false, 8192 },
-        { "go nodes", false, 8192 },
-        { "go nodes x", false, 8192 },
-        { "go movetime", false, 8192 },
-        { "go movetime - 5", false, 8192 },
+        { "go movetime 99999999999", true, false },
+        { "go nodes 99999999999", true, false },
+        { "go movetime 2147483647 nodes 2147483647", true, false },
+        { "go movetime -99999999999", false, false },
+        { "go movetime 0", false, false },
+        { "go nodes -1", false, true },
+        { "go nodes -99999999999", false, true },
+        { "go nodes", false, true },
+        { "go nodes x", false, true },
+        { "go movetime", false, true },
+        { "go movetime - 5", false, true },
     };
     EngineProcess e;
     e.command("uci");
@@ -505,12 +518,13 @@ TEST(Robust, MoveTimeAndNodesOutOfRange) {
         reply.insert(reply.end(), rest.begin(), rest.end());
         const std::string best = best_move_of(reply.back());
         EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << reply.back();
-        if (c.nodes) {
+        if (c.first) {
             const auto info = std::find_if(reply.rbegin(), reply.rend(), [](const std::string &l) {
                 return l.rfind("info depth ", 0) == 0;
             });
             ASSERT_NE(info, reply.rend());
-            EXPECT_NE(info->find(" nodes " + std::to_string(c.nodes) + " "), std::string::npos) << *info;
+            EXPECT_EQ(info->rfind("info depth 1 ", 0), 0u) << *info;
+            EXPECT_EQ(info->find(" pv " + best + " "), info->find(" pv ")) << "its move is the answer";
         }
         EXPECT_EQ(e.command(""), Lines{});
         EXPECT_EQ(board_line(e.command("board"), "hash key: "), key);

@@ -179,7 +179,7 @@ TEST(Search, MoveTimeAndNodesWithoutAClock) {
     e.send("go nodes 20000");
     r = check_search(e.read_until_prefix("bestmove"), START, {});
     ASSERT_FALSE(r.infos.empty());
-    EXPECT_EQ(words_of(r.infos.back())[9], "24576") << r.infos.back();
+    EXPECT_EQ(words_of(r.infos.back())[9], "20000") << r.infos.back();
 
     e.send("go movetime 600000 depth 4");
     r = check_search(e.read_until_prefix("bestmove"), START, {});

@@ -518,3 +518,107 @@ TEST(SearchDeathTest, EntryChecksRefuseWhatNoCallerPasses) {
     ply = MAX_SEARCH_PLY + 2;
     EXPECT_DEBUG_DEATH(q_search(-1, 1), "ply_is_sound");
 }
+
+// ---- the fifty-move rule and lines completed from the table ------------------------------------
+
+// A count of 100 plies without a capture or a pawn move draws, below the root, unless the
+// move that reached it mates; the count is the position text's.
+TEST_F(Searching, TheFiftyMoveCountDrawsUnlessTheMoveMates) {
+    struct Case {
+        const char *what, *fen;
+        int low, high;  // the root's score lies in low .. high
+    };
+    const Case cases[] = {
+        { "every move reaches the count", "8/8/8/4k3/8/8/3K4/7R w - - 99 150", 0, 0 },
+        { "a rook up, with the count at 0", "8/8/8/4k3/8/8/3K4/7R w - - 0 150", 300, 2000 },
+        { "the mate that reaches the count", "7k/8/6K1/8/8/8/8/R7 w - - 99 150", INF_SCORE - 1,
+          INF_SCORE - 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_engine();
+        prepare_node(c.fen);
+        idepth = 1;  // no report
+        const int v = root_search(4 * ONE_PLY, -INF_SCORE, INF_SCORE);
+        EXPECT_GE(v, c.low);
+        EXPECT_LE(v, c.high);
+    }
+    // below the root the count ends the node before it is counted, with an empty line
+    reset_engine();
+    prepare_node("8/8/8/4k3/8/8/3K4/7R b - - 100 150", 1);
+    pv_length[1] = 5;
+    EXPECT_EQ(search(8 * ONE_PLY, -100, 100, 1), 0);
+    EXPECT_EQ(pv_length[1], 1);
+    EXPECT_EQ(nodes, 0u);
+}
+
+namespace {
+
+// Stores into the table, for each position along line from the position on the board, the
+// line's next move; then sets fen up again.
+void store_along(const char *fen, const std::vector<int> &line) {
+    setup_position(fen);
+    for (size_t i = 0; i + 1 < line.size(); i++) {
+        ply = 0;
+        make_move(line[i]);
+        store_hash(ONE_PLY, 0, HASH_EXACT, line[i + 1]);
+    }
+    setup_position(fen);
+}
+
+}  // namespace
+
+// A line runs on with the table's moves, each legal, until the table has none, a move is not
+// legal, a position repeats or the count reaches 100, or the line is as long as asked; the
+// board, the per-ply records and the history stay as they were, so the tree cannot change.
+TEST_F(Searching, CompleteLineFollowsTheTableAndChangesNothing) {
+    const char *pinned = "4r1k1/8/8/8/8/8/4B3/4K1N1 w - - 0 1";
+    const char *counted = "8/8/8/4k3/8/8/3K4/7R w - - 98 150";
+    const int e4 = mv(E2, E4, PAWN_MOVE), e5 = mv(E7, E5, PAWN_MOVE), nf3 = mv(G1, F3),
+              nc6 = mv(B8, C6), nf6 = mv(G8, F6), ng1 = mv(F3, G1), ng8 = mv(F6, G8);
+    struct Case {
+        const char *what, *fen;
+        std::vector<int> table;  // the moves stored along the line, from the root
+        int given, max_length;   // the line's own moves (the first of table), the length asked
+        size_t expected;         // moves of table the completed line holds
+    };
+    const Case cases[] = {
+        { "to the end of the table's moves", START_FEN, { e4, e5, nf3, nc6 }, 1, 10, 4 },
+        { "as long as asked", START_FEN, { e4, e5, nf3, nc6 }, 1, 3, 3 },
+        { "a line at its length stays", START_FEN, { e4, e5, nf3, nc6 }, 2, 2, 2 },
+        { "a move no piece can make", START_FEN, { e4, e5, nf3, mv(A8, A1, CAPTURE) }, 1, 10, 3 },
+        { "a pinned piece's move", pinned, { nf3, mv(G8, H8), mv(E2, D3) }, 1, 10, 2 },
+        { "up to the repeating move", START_FEN, { nf3, nf6, ng1, ng8, nf3, nf6 }, 1, 10, 5 },
+        { "up to the count of 100", counted, { mv(D2, C2), mv(E5, E4), mv(C2, D2) }, 1, 10, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_engine();
+        store_along(c.fen, c.table);
+        const HashKey key = board.hash;
+        const std::vector<int> order = root_legal_moves();
+        setup_position(c.fen);
+        Knowledge know[MAX_PLY];
+        for (int p = 0; p < MAX_PLY; p++) know[p] = know_stack[p];
+        MoveHist hist[16];
+        for (int g = 0; g < 16; g++) hist[g] = move_hist[g];
+
+        int line[MAX_PLY] = {};
+        for (int j = 0; j < c.given; j++) line[j] = c.table[static_cast<size_t>(j)];
+        const int n = complete_line(line, c.given, c.max_length);
+        ASSERT_EQ(n, static_cast<int>(c.expected));
+        for (int j = 0; j < n; j++) EXPECT_EQ(line[j], c.table[static_cast<size_t>(j)]) << j;
+
+        EXPECT_EQ(ply, 0);
+        EXPECT_EQ(board.hash, key);
+        EXPECT_EQ(board.gameply, 0);
+        EXPECT_TRUE(board_is_consistent());
+        EXPECT_EQ(root_legal_moves(), order) << "the generation order is the same";
+        for (int p = 0; p < MAX_PLY; p++) {
+            EXPECT_EQ(know_stack[p].ms, know[p].ms) << p;
+            EXPECT_EQ(know_stack[p].material, know[p].material) << p;
+            EXPECT_EQ(know_stack[p].undo.hash, know[p].undo.hash) << p;
+        }
+        for (int g = 0; g < 16; g++) EXPECT_EQ(move_hist[g].hash_key, hist[g].hash_key) << g;
+    }
+}

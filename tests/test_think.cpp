@@ -222,7 +222,7 @@ TEST_F(Thinking, DriverSignatureAgainAfterASession) {
     const uint64_t second = driver_nodes();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first, 5250924u) << "the driver's searches changed: state the new driver figure";
+    EXPECT_EQ(first, 5185378u) << "the driver's searches changed: state the new driver figure";
     EXPECT_EQ(play_options.multipv, PlayOptions{}.multipv);
     EXPECT_EQ(play_options.limit_strength, PlayOptions{}.limit_strength);
     EXPECT_EQ(play_options.elo, PlayOptions{}.elo);
@@ -358,21 +358,27 @@ TEST_F(Checking, SearchReadsTheClockEvery8192NodesAndStopsAtTheFirstLateReading)
     EXPECT_EQ(nodes, TestClock::read_at[stopping]) << "the search went on after that check";
 }
 
-TEST_F(Thinking, NodeLimitEndsTheSearchAtTheFirstCheckAtOrPastIt) {
-    // checkup runs when the count is a multiple of 8,192, and a stopped search counts no
-    // more nodes on its way out, so the count ends on the first multiple at or past N
+TEST_F(Thinking, NodeLimitEndsTheSearchExactlyOnceTheFirstIterationIsOver) {
+    // the limit is tested at every node, and a stopped search counts no more nodes on its way
+    // out, so one thread ends on the limit itself; a limit the first iteration passes ends
+    // the search at that iteration's end
+    run_think(START_FEN, 1);
+    const uint64_t first = nodes;
+    ASSERT_GT(first, 2u);
     struct Case {
         uint64_t limit;
         int flags;
         uint64_t stopped_at;
     };
     const Case cases[] = {
-        { 1, 0, 8192 },
+        { 1, 0, first },
+        { first - 1, 0, first },
+        { first + 1, 0, first + 1 },
         { 8192, 0, 8192 },
-        { 8193, 0, 16384 },
-        { 20000, 0, 24576 },
-        { 20000, SEARCH_INFINITE, 24576 },  // a node count binds an infinite search too
-        { 20000, SEARCH_PONDER, 24576 },
+        { 8193, 0, 8193 },
+        { 20000, 0, 20000 },
+        { 20000, SEARCH_INFINITE, 20000 },  // a node count binds an infinite search too
+        { 20000, SEARCH_PONDER, 20000 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.limit);
@@ -509,12 +515,14 @@ TEST_F(ParallelSearch, MainThreadAnswersAndTheReportsCountEveryThread) {
 }
 
 // A node limit counts the nodes of every thread, so a search on three threads stops once
-// they have searched the limit together.
+// they have searched the limit together, each at most one share of 8,192 nodes past it.
 TEST_F(ParallelSearch, NodeLimitCountsEveryThread) {
     set_thread_count(3);
     run_think(START_FEN, MAX_SEARCH_DEPTH, 0, 300000);
     EXPECT_EQ(stop_search, 1);
+    settle_helpers();
     EXPECT_GE(searched_nodes(), 300000u);
+    EXPECT_LT(searched_nodes(), 300000u + 3 * NODE_SHARE_MAX);
     EXPECT_LT(idepth, MAX_SEARCH_DEPTH);
     EXPECT_TRUE(is_legal_here(pv[0][0]));
 }

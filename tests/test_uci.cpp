@@ -48,22 +48,22 @@ class GoCommand : public testing::Test {};
 TEST_F(GoCommand, LimitsWithoutAClock) {
     struct Case {
         const char *line;
-        uint64_t nodes;   // the count the search stops at, 0: not bound by nodes
+        uint64_t nodes;   // the count the search stops at (1: the first iteration's), 0: not bound by nodes
         int depth;        // the last iteration, 0: not bound by depth
         int movetime;     // ms from the start, 0: not bound by time
     };
     const Case cases[] = {
-        { "go nodes 20000", 24576, 0, 0 },
-        { "go nodes 0", 8192, 0, 0 },                    // 0 or less counts as 1
-        { "go nodes -40000", 8192, 0, 0 },
-        { "go depth 30 nodes 10000", 16384, 0, 0 },      // the node count ends first
+        { "go nodes 20000", 20000, 0, 0 },
+        { "go nodes 0", 1, 0, 0 },                       // 0 or less counts as 1
+        { "go nodes -40000", 1, 0, 0 },
+        { "go depth 30 nodes 10000", 10000, 0, 0 },      // the node count ends first
         { "go nodes 5000000 depth 3", 0, 3, 0 },         // the depth ends first
         { "go movetime 60", 0, 0, 60 },
         { "go movetime 0", 0, 0, 1 },
         { "go movetime -5", 0, 0, 1 },
         { "go movetime 100000 depth 2", 0, 2, 0 },       // the depth ends first
         { "go btime 100 movetime 40", 0, 0, 40 },        // black's clock is not white's
-        { "go movetime 10000 nodes 20000", 24576, 0, 0 },
+        { "go movetime 10000 nodes 20000", 20000, 0, 0 },
         { "go movetime", 0, 0, 0 },                      // no number: budgeted from 7000
     };
     for (const Case &c : cases) {
@@ -77,8 +77,11 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
         }
         EXPECT_EQ(r.time_left, 7000) << "a search without a clock spends none of it";
         EXPECT_EQ(r.printed.find("cur_time:"), std::string::npos) << "and prints no budget";
-        if (c.nodes) {
+        if (c.nodes > 1) {
             EXPECT_EQ(nodes, c.nodes);
+        } else if (c.nodes == 1) {
+            EXPECT_EQ(idepth, 1) << "a node limit does not cut the first iteration short";
+            EXPECT_NE(pv[0][0], 0);
         }
         if (c.depth) {
             EXPECT_EQ(idepth, c.depth);

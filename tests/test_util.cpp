@@ -103,6 +103,29 @@ TEST(SetPosition, MissingFieldsDefault) {
     EXPECT_EQ(board.castle, 0u);
 }
 
+// The half-move clock is the field after the en-passant one; without a number it is 0, and a
+// huge one is capped (every count from 100 on means the same).
+TEST(SetPosition, HalfMoveClock) {
+    struct Case {
+        const char *fen;
+        int fifty;
+    };
+    const Case cases[] = {
+        { "8/8/8/8/8/8/8/K6k w - - 37 80", 37 },
+        { "8/8/8/8/8/8/8/K6k b - - 0 1", 0 },
+        { "8/8/8/8/8/8/8/K6k w - -", 0 },
+        { "8/8/8/8/8/8/8/K6k w - - x 5", 0 },
+        { "8/8/8/8/8/8/8/K6k w KQ e3 12 7", 12 },
+        { "8/8/8/8/8/8/8/K6k w - - 99999999999 1", 10000 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        setup_position(c.fen);
+        EXPECT_EQ(board.fifty, c.fifty);
+        EXPECT_EQ(board.gameply, 0) << "the move number stays ignored";
+    }
+}
+
 // A refused text prints "FEN error " and leaves the previous position, key and history alone.
 TEST(SetPosition, RefusedTextsKeepThePreviousPosition) {
     const char *refused[] = {
@@ -234,5 +257,17 @@ TEST(Repetition, Window) {
     EXPECT_EQ(repetition(), 0);
     make_null_move();
     EXPECT_EQ(repetition(), 1);  // knight on f3, black to move: entry 1 again
+    ply = 0;
+
+    // a clock from the position text longer than the history: the scan starts at entry 0
+    setup_position("4k3/8/8/8/8/8/8/R3K3 w - - 90 1");
+    EXPECT_EQ(repetition(), 0);
+    for (int m : { mv(A1, A2), mv(E8, E7), mv(A2, A1), mv(E7, E8) }) {
+        make_move(m);
+        EXPECT_EQ(repetition(), 0);
+    }
+    make_move(mv(A1, A2));
+    EXPECT_EQ(repetition(), 1);
+    EXPECT_EQ(board.fifty, 95);
     ply = 0;
 }

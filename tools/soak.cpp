@@ -75,11 +75,13 @@ constexpr int INFO_TIME_SLACK = 20;     // ms an "info" time may exceed the wall
 constexpr int START_TIMEOUT = 10000;    // ms for the banner and "uciok", "readyok", "Bye"
 
 // Games are adjudicated at 500 plies unless asked otherwise; --ply-cap goes up to the
-// longest game the engine takes on one "position" line (1,983 plies).
+// longest game that always fits on one "position" line, every move as long as a promotion
+// ("e7e8q" and a blank): 2,726 plies.
 constexpr int DEFAULT_PLY_CAP = 500;
-constexpr int MAX_PLY_CAP = MAX_GAME_MOVES;
-static_assert(24 + MAX_PLY_CAP * LONGEST_MOVE_TEXT < INPUT_SIZE,
-              "a game's position line fits the engine's input line");
+constexpr int LONGEST_MOVE_TEXT = 6;
+constexpr int MAX_PLY_CAP = (INPUT_SIZE - 1 - 24) / LONGEST_MOVE_TEXT;
+static_assert(MAX_PLY_CAP == 2726 && MAX_PLY_CAP <= MAX_GAME_MOVES,
+              "a game's position line fits the engine's input line and its history");
 
 struct Settings {
     int games = 100;
