@@ -22,6 +22,7 @@
 static void init_thread_search() {
     ply = 0;
     nodes = 0;
+    sel_depth = 0;
     maxhist = 0;
     search_stats = SearchStats{};
     know_stack[0].material = board_material();
@@ -40,6 +41,8 @@ int init_search() {
     stop_search = 0;
     init_thread_search();
     clear_helper_nodes();
+    current_move_reports = 0;
+    forget_last_report();
     return 0;
 }
 
@@ -108,7 +111,7 @@ static int search_line(int i, LineWindow &w, int report) {
     w.value = root_search(i * ONE_PLY, w.alpha, w.beta);
     // the score on or outside the window: report it, then search again with the full one
     if (!stop_search && (w.value <= w.alpha || w.value >= w.beta)) {
-        if (report) show_pv(w.value);
+        if (report) show_pv(w.value, w.value >= w.beta ? BOUND_LOWER : BOUND_UPPER);
         w.last = w.value;
         w.value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
     }
@@ -147,6 +150,7 @@ static int think_one_line() {
     LineWindow w;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
+        sel_depth = 0;
         if (!search_line(i, w, 1)) break;
         if (single_evasion_done(i, root_moves)) break;
         centre_window(w);
@@ -226,6 +230,7 @@ static void think_lines(int want, int report) {
     root_state.line_count = 0;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
+        sel_depth = 0;
         root_state.excluded_count = 0;
         int k, stopped = 0, first_line_moves = 0;
         for (k = 0; k < want; k++) {
@@ -320,7 +325,12 @@ int think() {
 
 // ---- the periodic check ------------------------------------------------------------------
 
-constexpr uint32 UPDATE_INTERVAL = 5000;  // ms between progress lines
+// ms between progress lines: front ends refresh their display of the speed and the time
+// from them, and a long iteration would leave it still for seconds
+constexpr uint32 UPDATE_INTERVAL = 1000;
+// From this far into a search, each root move is reported as the search takes it up: by then
+// a person is watching, and a short search (a bullet game's) does not pay for the lines.
+constexpr uint32 CURRENT_MOVE_DELAY = 1000;
 
 // Called by the searches every 8,192 nodes of their thread. In the main thread: handles a
 // waiting input line ("stop" sets stop_search, "ponderhit" turns pondering into a timed
@@ -351,7 +361,10 @@ int checkup() {
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
 #endif
-    if (clock_span(last_time, t) > UPDATE_INTERVAL) {
+    if (!current_move_reports && (game_flags & UCI_MODE) &&
+        clock_span(limits.start_time, t) >= CURRENT_MOVE_DELAY)
+        current_move_reports = 1;
+    if (clock_span(last_time, t) >= UPDATE_INTERVAL) {
         last_time = t;
         show_update();
     }
