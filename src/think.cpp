@@ -297,6 +297,7 @@ int think() {
         return 0;
     }
     const int field = limits.lines > 1;  // "multipv k" only when several lines were asked
+    int played = 0;                      // the line whose move is played
     if (limits.strength_elo) {
         // From empty tables: what the level plays then depends on the position alone, not on
         // what the searches before it left in the table, the killers and the history. On the
@@ -304,11 +305,19 @@ int think() {
         // the threads happened to run.
         clear_search_memory();
         think_lines(STRENGTH_LINES, 0);
+        // With one line asked the report is the line played; with several, the lines the
+        // level searched, as many as asked and at least down to the one it plays, so that a
+        // front end shows the move among them.
         if (root_state.line_count > 0) {
-            const int r = choose_weaker_line(root_state.line, root_state.line_count,
-                                             limits.strength_elo, limits.strength_seed);
-            root_state.line[0] = root_state.line[r];
-            root_state.line_count = 1;
+            played = choose_weaker_line(root_state.line, root_state.line_count,
+                                        limits.strength_elo, limits.strength_seed);
+            if (!field) {
+                root_state.line[0] = root_state.line[played];
+                root_state.line_count = 1;
+                played = 0;
+            } else if (root_state.line_count > limits.lines) {
+                root_state.line_count = played >= limits.lines ? played + 1 : limits.lines;
+            }
         }
     } else {
         // the helpers search the main thread's root, one line each: the whole root, or the
@@ -318,7 +327,7 @@ int think() {
         stop_helpers();
     }
     for (int r = 0; r < root_state.line_count; r++) show_line(root_state.line[r], field ? r + 1 : 0);
-    if (root_state.line_count > 0) load_root_line(&root_state.line[0]);
+    if (root_state.line_count > 0) load_root_line(&root_state.line[played]);
     show_search_stats();
     return 0;
 }

@@ -6,6 +6,7 @@
 // checked with the engine's own generator, run in this process.
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,4 +275,40 @@ TEST(Reports, HelpAtTheConsole) {
     EXPECT_EQ(e.command("e2e4"), Lines{});
     EXPECT_EQ(e.command("uci").back(), "uciok");
     EXPECT_EQ(e.command("help").size(), e.command("?").size()) << "in UCI mode too";
+}
+
+// A limited strength with several lines asked reports the lines the level searched, ranked,
+// the one it plays among them, and answers with that line's move and its reply; with one
+// line asked it reports the line it plays.
+TEST(Reports, StrengthLevelsShowTheirLines) {
+    EngineProcess e;
+    start_uci(e);
+    e.command("setoption name UCI_LimitStrength value true");
+    e.command("setoption name UCI_Elo value 1200");
+    for (int asked : { 3, 1 }) {
+        SCOPED_TRACE(asked);
+        e.command("setoption name MultiPV value " + std::to_string(asked));
+        const std::vector<Arrived> lines = run_search(e, MIDDLEGAME, "go depth 30");
+        check_lines(lines, MIDDLEGAME, false);
+        const std::vector<const InfoLine *> reports = report_lines(lines);
+        ASSERT_FALSE(reports.empty());
+        std::istringstream reply(lines.back().text);
+        std::string word, best, ponder_word, ponder;
+        reply >> word >> best >> ponder_word >> ponder;
+        const InfoLine *played = nullptr;
+        for (size_t r = 0; r < reports.size(); r++) {
+            EXPECT_EQ(reports[r]->multipv, asked > 1 ? static_cast<int>(r) + 1 : 0);
+            if (!reports[r]->pv.empty() && reports[r]->pv[0] == best) played = reports[r];
+        }
+        if (asked > 1) {
+            EXPECT_GE(reports.size(), 2u) << "the level's lines";
+        } else {
+            EXPECT_EQ(reports.size(), 1u);
+        }
+        ASSERT_NE(played, nullptr) << "the move played is not among the lines: " << best;
+        if (played->pv.size() > 1) {
+            EXPECT_EQ(ponder_word, "ponder");
+            EXPECT_EQ(ponder, played->pv[1]);
+        }
+    }
 }
