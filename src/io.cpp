@@ -182,10 +182,13 @@ static int repeats_last_report(int depth, int k, int score, int bound, uint64_t 
 // the chance 1 / (1 + exp((a - s) / b)) and loses with 1 / (1 + exp((a + s) / b)); the draw
 // takes the rest. a(m) is the score at which a win becomes as likely as not, b(m) how
 // sharply the chance turns around it; both follow the material on the board.
-// The fit (doc/wdl/fit.py): a(m) = WIN_AT_0 + WIN_AT_1 m + WIN_AT_2 m^2, b(m) = SPREAD_0 +
-// SPREAD_1 m.
-constexpr double WIN_AT_0 = 250.0, WIN_AT_1 = 0.0, WIN_AT_2 = 0.0;
-constexpr double SPREAD_0 = 80.0, SPREAD_1 = 0.0;
+// The fit (doc/wdl/fit.py, over 124,154 positions of 1,200 games against itself at 2 s + 20
+// ms a side, from random openings): with x = m / 80, a = WIN_AT_0 + WIN_AT_1 x + WIN_AT_2 x^2
+// and b = SPREAD_0 + SPREAD_1 x + SPREAD_2 x^2. With few pieces a score wins less often (a win
+// as likely as not at +258 cp with 10 pawns of material, at +63 cp with a full board).
+constexpr double WIN_AT_0 = 337.39, WIN_AT_1 = -690.79, WIN_AT_2 = 420.20;
+constexpr double SPREAD_0 = 162.31, SPREAD_1 = -261.97, SPREAD_2 = 200.27;
+constexpr double MATERIAL_SCALE = 80.0;  // pawns
 constexpr double MAX_MATERIAL_PAWNS = START_MATERIAL / 100.0;  // a promotion can pass it
 
 static double logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
@@ -201,11 +204,12 @@ void wdl_of(int score, int material, int wdl[3]) {
     double m = material / 100.0;
     if (m < 0) m = 0;
     if (m > MAX_MATERIAL_PAWNS) m = MAX_MATERIAL_PAWNS;
-    const double a = WIN_AT_0 + WIN_AT_1 * m + WIN_AT_2 * m * m;
-    const double b = SPREAD_0 + SPREAD_1 * m;
+    const double x = m / MATERIAL_SCALE;
+    const double a = WIN_AT_0 + WIN_AT_1 * x + WIN_AT_2 * x * x;
+    const double b = SPREAD_0 + SPREAD_1 * x + SPREAD_2 * x * x;
     int w = static_cast<int>(std::lround(1000.0 * logistic((score - a) / b)));
     int l = static_cast<int>(std::lround(1000.0 * logistic((-score - a) / b)));
-    if (w + l > 1000) {  // only when a falls below 0, which the fit does not: the larger wins
+    if (w + l > 1000) {  // only when a falls below 0, which the fit's does not: the larger wins
         if (w > l) l = 1000 - w;
         else w = 1000 - l;
     }

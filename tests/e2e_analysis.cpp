@@ -61,7 +61,7 @@ struct Info {
 Info read_info(const std::string &line, const std::string &fen) {
     Info info;
     const InfoLine r = ::read_info(line);
-    if (r.kind != InfoLine::LINE) {
+    if (r.kind != InfoLine::REPORT) {
         ADD_FAILURE() << "not an info line of the known form: " << line;
         return info;
     }

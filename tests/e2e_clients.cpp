@@ -247,7 +247,7 @@ TEST(Clients, Options) {
         const Lines lines = f.read_until_prefix("bestmove");
         if (lines.size() < 2) return std::string();
         const InfoLine last = read_info(lines[lines.size() - 2]);
-        return last.kind == InfoLine::LINE ? std::to_string(last.nodes) : std::string();
+        return last.kind == InfoLine::REPORT ? std::to_string(last.nodes) : std::string();
     };
     const std::string first = nodes_of();
     EXPECT_NE(nodes_of(), first) << "a warm table searches another tree";

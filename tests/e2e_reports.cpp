@@ -97,7 +97,7 @@ void check_lines(const std::vector<Arrived> &lines, const std::string &fen, bool
             EXPECT_GE(i.nodes, nodes) << a.text;
             nodes = i.nodes;
         }
-        if (i.kind != InfoLine::LINE) continue;
+        if (i.kind != InfoLine::REPORT) continue;
         SCOPED_TRACE(a.text);
         EXPECT_GE(i.seldepth, i.depth);
         EXPECT_EQ(i.nps, i.nodes / std::max<int64_t>(i.time, 1) * 1000);
@@ -123,7 +123,7 @@ void check_lines(const std::vector<Arrived> &lines, const std::string &fen, bool
 std::vector<const InfoLine *> report_lines(const std::vector<Arrived> &lines) {
     std::vector<const InfoLine *> out;
     for (const Arrived &a : lines)
-        if (a.info.kind == InfoLine::LINE) out.push_back(&a.info);
+        if (a.info.kind == InfoLine::REPORT) out.push_back(&a.info);
     return out;
 }
 
@@ -184,7 +184,7 @@ TEST(Reports, ProgressTimeAndPaceHashfullAndCurrentMoveInALongSearch) {
     std::vector<const Arrived *> progress;
     int current = 0, depth = 0;
     for (const Arrived &a : lines) {
-        if (a.info.kind == InfoLine::LINE) depth = a.info.depth;
+        if (a.info.kind == InfoLine::REPORT) depth = a.info.depth;
         if (a.info.kind == InfoLine::PROGRESS) progress.push_back(&a);
         if (a.info.kind != InfoLine::CURRMOVE) continue;
         SCOPED_TRACE(a.text);
@@ -233,7 +233,7 @@ TEST(Reports, WinDrawLossChances) {
         ASSERT_FALSE(reports.empty());
         std::string closing;
         for (const Arrived &a : lines)
-            if (a.info.kind == InfoLine::LINE) closing = a.text;
+            if (a.info.kind == InfoLine::REPORT) closing = a.text;
         if (c.last) {
             EXPECT_NE(closing.find(c.last), std::string::npos) << closing;
         } else {

@@ -68,7 +68,7 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
             EXPECT_GE(info.currmovenumber, 1) << l;
             EXPECT_LE(info.currmovenumber, static_cast<int>(legal.size())) << l;
         }
-        if (info.kind != InfoLine::LINE) continue;  // e.g. "got ... from line ..."
+        if (info.kind != InfoLine::REPORT) continue;  // e.g. "got ... from line ..."
         r.infos.push_back(l);
         EXPECT_TRUE(is_legal_line(fen, moves, info.pv)) << "a line that does not follow: " << l;
     }

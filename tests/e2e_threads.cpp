@@ -60,7 +60,7 @@ std::string check_search(const Lines &lines, const std::string &fen) {
         const std::string &l = lines[i];
         if (!is_report_line(l)) continue;
         const InfoLine info = read_info(l);
-        if (info.kind != InfoLine::LINE) {
+        if (info.kind != InfoLine::REPORT) {
             ADD_FAILURE() << "malformed info line: " << l;
             continue;
         }
@@ -318,7 +318,7 @@ TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
     std::string first[4];
     for (const std::string &l : lines) {
         const InfoLine info = read_info(l);
-        if (info.kind != InfoLine::LINE || info.depth != 8 || info.multipv == 0) continue;
+        if (info.kind != InfoLine::REPORT || info.depth != 8 || info.multipv == 0) continue;
         const int k = info.multipv;
         ASSERT_TRUE(k >= 1 && k <= 3) << l;
         ASSERT_FALSE(info.pv.empty()) << l;
@@ -339,7 +339,7 @@ TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
     EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
     for (const std::string &l : restricted) {
         const InfoLine info = read_info(l);
-        if (info.kind == InfoLine::LINE && !info.pv.empty()) {
+        if (info.kind == InfoLine::REPORT && !info.pv.empty()) {
             EXPECT_TRUE(info.pv[0] == "a2a3" || info.pv[0] == "h2h3") << l;
         }
     }

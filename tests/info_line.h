@@ -14,7 +14,7 @@
 #include <vector>
 
 struct InfoLine {
-    enum Kind { NOT_INFO, LINE, PROGRESS, CURRMOVE } kind = NOT_INFO;
+    enum Kind { NOT_INFO, REPORT, PROGRESS, CURRMOVE } kind = NOT_INFO;
     int depth = 0, seldepth = 0, multipv = 0;  // multipv 0 when the field is absent
     bool mate = false;                         // score mate N rather than cp X
     int score = 0;
@@ -101,7 +101,7 @@ inline InfoLine read_info(const std::string &line) {
     i += 2;
     if (i >= w.size() || w[i] != "pv" || line.empty() || line.back() != ' ') return bad;
     r.pv.assign(w.begin() + static_cast<long>(i) + 1, w.end());
-    r.kind = InfoLine::LINE;
+    r.kind = InfoLine::REPORT;
     return r;
 }
 

@@ -55,6 +55,7 @@ def main():
                             key = (int(round(score / 10.0)) * 10, int(round(material(board) / 100.0)))
                             counts[key][outcome] += 1
                     board.push(node.move)
+    print("# SPDX-License-Identifier: GPL-3.0-or-later")
     print("# games %d" % games)
     print("score,material,wins,draws,losses")
     for (s, mat) in sorted(counts):

@@ -104,7 +104,7 @@ COLOURS = {"win": "#2b8a3e", "draw": "#868e96", "loss": "#c92a2a"}
 
 def svg(p, rows, games, path):
     width, height, pad = 300, 220, 40
-    parts = []
+    parts = ["<!-- SPDX-License-Identifier: GPL-3.0-or-later -->"]
     total_w = len(BANDS) * (width + pad) + pad
     parts.append('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" font-size="11">'
                  % (total_w, height + 2 * pad + 20))
@@ -165,7 +165,11 @@ def main():
     positions = sum(w + d + l for _, _, w, d, l in fit_rows)
     start = [150.0, 0.0, 0.0, 80.0, 0.0, 0.0]
     p, nll = nelder_mead(lambda q: neg_log_likelihood(q, fit_rows), start, [40, 40, 40, 20, 20, 20])
-    p, nll = nelder_mead(lambda q: neg_log_likelihood(q, fit_rows), p, [10, 10, 10, 5, 5, 5])
+    while True:  # restarts until the simplex finds nothing better
+        q, v = nelder_mead(lambda q: neg_log_likelihood(q, fit_rows), p, [20, 20, 20, 10, 10, 10])
+        if v >= nll - 1e-6:
+            break
+        p, nll = q, v
     print("games %d, positions %d, log-likelihood per position %.4f" % (games, positions, -nll / positions))
     print("constexpr double WIN_AT_0 = %.2f, WIN_AT_1 = %.2f, WIN_AT_2 = %.2f;" % (p[0], p[1], p[2]))
     print("constexpr double SPREAD_0 = %.2f, SPREAD_1 = %.2f, SPREAD_2 = %.2f;" % (p[3], p[4], p[5]))
