@@ -4,6 +4,8 @@
 // progress line's time and its pace, the current move from the first second on, the win,
 // draw and loss chances, the large tables of "Hash", and "help" at the console. Moves are
 // checked with the engine's own generator, run in this process.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <sstream>
@@ -311,4 +313,30 @@ TEST(Reports, StrengthLevelsShowTheirLines) {
             EXPECT_EQ(ponder, played->pv[1]);
         }
     }
+}
+
+// python-chess, the client library of scripts and bots, reads every field of the reports
+// (tools/client_reports.py lists its checks), takes Hash 1,024 and UCI_ShowWDL. Skipped
+// when python3 cannot import it (PYTHONPATH may name where it lies).
+TEST(Reports, PythonChessReadsTheReports) {
+    const char *python = "/usr/bin/python3";
+    if (access(python, X_OK) != 0) GTEST_SKIP() << "no python3";
+    {
+        ChildOptions probe;
+        probe.argv = { python, "-c", "import chess.engine; print('ok')" };
+        probe.banner_lines = 0;
+        EngineProcess p(probe);
+        std::string line;
+        const bool ok = p.read_line(line, 10000) && line == "ok";
+        p.wait_exit();
+        if (!ok) GTEST_SKIP() << "python-chess is not importable: no client check";
+    }
+    ChildOptions options;
+    options.argv = { python, std::string(QUENOX_SOURCE_DIR) + "/tools/client_reports.py", QUENOX_BINARY };
+    options.banner_lines = 0;
+    EngineProcess client(options);
+    Lines failures;
+    for (std::string l; client.read_line(l, 30000);) failures.push_back(l);
+    EXPECT_EQ(failures, Lines{});
+    EXPECT_EQ(client.wait_exit(), 0);
 }
