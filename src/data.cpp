@@ -54,8 +54,7 @@ int8 quicksee_tab[6][65536];
 // Main thread.
 int game_flags;
 int search_flags;
-int time_left;
-int moves_to_go;
+int kept_clock;
 char inputline[INPUT_SIZE];
 char move_str[32];
 

@@ -69,8 +69,7 @@ int init_vars() {
     init_thread_vars();
     game_flags = 0;
     stop_search = 0;
-    time_left = 0;
-    moves_to_go = 0;
+    kept_clock = 0;
     play_options = PlayOptions{};
     input_ignored = 0;
     return 0;

@@ -415,8 +415,10 @@ extern int game_flags;                           // UCI_MODE
 // The mode of the running search: set_search_limits starts it at the flags asked for, "stop"
 // clears both and "ponderhit" SEARCH_PONDER (stop_think).
 extern int search_flags;                         // SEARCH_INFINITE | SEARCH_PONDER
-extern int time_left;                            // own clock (ms) less what was budgeted
-extern int moves_to_go;                          // moves to the time control, 0 = not given
+// What the last budget from a clock left of it (ms): the clock of a later "go" that gives
+// none for the side to move (0 at start-up). Written by "go" from clock_budget's result alone,
+// read by "go" alone, into the clock request of its search.
+extern int kept_clock;
 extern char inputline[INPUT_SIZE];               // the console input line
 extern char move_str[32];                        // text buffer of lan_move
 
@@ -615,11 +617,40 @@ void wake_pool(int signal);
 ClockTime gtime();                               // the monotonic clock's reading
 extern ClockTime (*clock_override)();            // when set, gtime's answer (tests only)
 constexpr int MAX_MOVE_OVERHEAD = 5000;          // ms, the top of the "Move Overhead" option
-// The budget of one "go" from time_left, moves_to_go, the game ply and the increment of the
-// side to move (ms, 0 when "go" gave none), for a search starting at clock reading now with
-// the flags it asks for: returns the ms the search may run (0 or less: none), lowers
-// time_left and in console mode prints the budget and the reading at which it runs out.
-int64_t alloc_time(int flags, int increment, ClockTime now);
+// Its default in a UCI dialogue: a front end reads the clock on its side of the pipes, and the
+// time a reply spends there (process switches, the front end's own work) comes off the
+// engine's clock. At the console, where no front end sits between, the default is 0.
+constexpr int UCI_MOVE_OVERHEAD = 10;
+// The clock inputs of one "go": everything that decides its budget, read from the line and
+// the options when "go" is read (SearchLimits::clock). Indexed by colour where "go" names one
+// for each side; the side to move picks.
+struct ClockRequest {
+    int time[2] = {};                            // ms on White's and Black's clocks ("wtime", "btime")
+    int time_given[2] = {};                      // 1 when "go" gave that clock
+    int increment[2] = {};                       // ms a move ("winc", "binc"), 0 when not given
+    int moves_to_go = 0;                         // moves to the time control, 0 = not given
+    int movetime = 0, movetime_given = 0;        // ms ("movetime")
+    int nodes = 0, nodes_given = 0;              // "nodes"
+    int depth_given = 0, mate_given = 0;         // "depth", "mate": bound without a clock
+    int overhead = 0;                            // ms, "Move Overhead" as "go" was read
+    int kept = 0;                                // ms, kept_clock as "go" was read
+};
+// What a clock request gives one search: the limits it binds and what is left of the clock.
+struct ClockBudget {
+    int timed = 0;                               // 1: the search stops once it has run budget ms
+    int64_t budget = 0;                          // ms the search may run, when timed (0 or less: none)
+    uint64_t node_limit = 0;                     // the node count the search stops at, 0 for none
+    int from_clock = 0;                          // 1: budgeted from the own clock (the console shows it)
+    int clock_left = 0;                          // ms: the own clock after the budget, the next kept_clock
+};
+// The budget of one search from its clock request, the flags it asks for (SEARCH_PONDER), the
+// side to move and the game ply: a pure function, every rule of which limit binds and how
+// much of the clock goes in one place (time.cpp). Reads and writes nothing else.
+ClockBudget clock_budget(const ClockRequest &clock, int flags, int side, int gameply);
+// In console mode, the two lines of a budget from the clock for a search starting at clock
+// reading now (the reading at which it runs out, the budget and what is left); in UCI mode
+// nothing.
+void show_budget(const ClockBudget &budget, ClockTime now);
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
@@ -642,6 +673,14 @@ uint64_t timed_position_nodes(int k, int ms);
 // form that match-running frameworks read. Reads no input. Call it in a fresh process, right
 // after init_quenox; returns the exit status, 0.
 int bench_command_line();
+// The driver signature: in an engine reset to its start-up state, on one thread, command
+// lines sent through uci_command on the benchmark positions ("position", "setoption", "go" at
+// fixed depths with one line and with several, a node limit, searchmoves, "go mate", a
+// strength level and the reply to its answer) and the nodes of every search summed; then
+// underpromotions as searchmoves, and a mate in two with "go mate" at one line and at three.
+// Deterministic; reads no input. Leaves the options at their defaults and the mate position
+// set up; the searches' replies go out.
+uint64_t driver_nodes();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
@@ -903,6 +942,9 @@ constexpr int FULL_STRENGTH_ELO = 1990;
 struct SearchLimits {
     int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
     int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
+    // What "go" was given for its clock (time.cpp): the source of timed, budget and
+    // node_limit (clock_budget). The other searches leave it empty and set those three.
+    ClockRequest clock;
     // 1: the search stops once it has run its budget (and neither flag is in force); 0: it
     // is bound by its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or
     // "go nodes N" without a clock or a move time, or a fixed-depth signature run.
@@ -939,7 +981,10 @@ struct PlayOptions {
     int limit_strength = 0;                      // "UCI_LimitStrength"
     int elo = FULL_STRENGTH_ELO;                 // "UCI_Elo", MIN_STRENGTH_ELO .. FULL_STRENGTH_ELO
     int seed = 0;                                // "Strength Seed", 0 .. INT32_MAX
-    int move_overhead = 0;                       // "Move Overhead": ms off each clock budget
+    // "Move Overhead": ms off each clock budget; 0 at the console, and "uci" makes it
+    // UCI_MOVE_OVERHEAD unless a "setoption" has set it (move_overhead_set)
+    int move_overhead = 0;
+    int move_overhead_set = 0;
     int show_wdl = 0;                            // "UCI_ShowWDL": "wdl W D L" in the reports
 };
 extern PlayOptions play_options;

@@ -2,8 +2,9 @@
 // uci.cpp -- the command interpreter: the UCI dialogue, the console commands, and the
 // handling of a line that arrives while a search runs.
 //
-// Writes game_flags (UCI_MODE), the position (through set_position and the game commands)
-// and inputline, whose start each command overwrites with the rest of its line.
+// Writes game_flags (UCI_MODE), the position (through set_position and the game commands),
+// kept_clock (cmd_go, from the budget's result alone) and inputline, whose start each command
+// overwrites with the rest of its line.
 
 #include <cctype>
 #include <cstdint>
@@ -344,6 +345,13 @@ static void press_clear_hash(int) {
     clear_search_memory();
 }
 
+// "Move Overhead": a value set is kept through "uci", which otherwise sets the dialogue's
+// default.
+static void set_move_overhead(int ms) {
+    play_options.move_overhead = ms;
+    play_options.move_overhead_set = 1;
+}
+
 // The rows (their contract is in quenox.h). "Ponder" is a check box whose value is kept
 // nowhere: pondering is what "go ponder" asks for. "Move Overhead" comes off every clock
 // budget (time.cpp); "MultiPV", "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" shape the
@@ -355,8 +363,8 @@ static void press_clear_hash(int) {
 constexpr UciOption uci_options[] = {
     { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, MAX_HASH_MB, nullptr, resize_table, nullptr },
     { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false" },
-    { "Move Overhead", OPTION_SPIN, OPTION_WORDS, 0, 0, MAX_MOVE_OVERHEAD,
-      &play_options.move_overhead, nullptr, "a number of milliseconds" },
+    { "Move Overhead", OPTION_SPIN, OPTION_WORDS, UCI_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD,
+      &play_options.move_overhead, set_move_overhead, "a number of milliseconds" },
     { "Clear Hash", OPTION_BUTTON, OPTION_WORDS, 0, 0, 0, nullptr, press_clear_hash, nullptr },
     { "MultiPV", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_MULTIPV, &play_options.multipv, nullptr,
       "a number" },
@@ -517,65 +525,50 @@ static void wait_for_reply(int wait_budget) {
 
 // "go [ponder] [infinite] [wtime T] [btime T] [winc T] [binc T] [movestogo N] [depth N]
 // [movetime T] [nodes N] [mate N] [searchmoves m1 m2 ...]": sets the limits of this one
-// search (a "depth", "movetime", "nodes" or "mate" binds it and no later one), budgets the
-// clock of the side to move, searches (the lines and the strength the options ask), waits for
-// "stop" (or "ponderhit") after a pondering or infinite search, and answers "bestmove" with
-// the root line's first move and "ponder" with its second when the line has one.
+// search (every keyword binds it and no later one), hands its clock request to clock_budget
+// (which decides the budget and which limit binds), keeps what that leaves of the clock,
+// searches (the lines and the strength the options ask), waits for "stop" (or "ponderhit")
+// after a pondering or infinite search, and answers "bestmove" with the root line's first
+// move and "ponder" with its second when the line has one.
 static void cmd_go(char *rest) {
     SearchLimits limits;
-    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0, increment = 0;
-    int mate_given = 0;
+    ClockRequest &clock = limits.clock;
+    int n;
     const char *text;
-    moves_to_go = 0;
     if (find_word(rest, "ponder")) limits.flags = SEARCH_PONDER;
     if (find_word(rest, "infinite")) limits.flags |= SEARCH_INFINITE;
-    if (go_number(rest, "wtime", &n) && board.side == WHITE) {
-        time_left = n;
-        clock_given = 1;
-    }
-    if (go_number(rest, "btime", &n) && board.side == BLACK) {
-        time_left = n;
-        clock_given = 1;
-    }
-    if (go_number(rest, board.side == WHITE ? "winc" : "binc", &n)) increment = n;
+    clock.time_given[WHITE] = go_number(rest, "wtime", &clock.time[WHITE]);
+    clock.time_given[BLACK] = go_number(rest, "btime", &clock.time[BLACK]);
+    go_number(rest, "winc", &clock.increment[WHITE]);
+    go_number(rest, "binc", &clock.increment[BLACK]);
     if (go_number(rest, "movestogo", &n, &text)) {
-        moves_to_go = n;
+        clock.moves_to_go = n;
         std::printf("got %d from line %s\n", n, text);
     }
     if (go_number(rest, "depth", &n)) {
         // a depth of 0 or less would run no iteration and answer no move
         limits.max_search_depth = n < 1 ? 1 : n > MAX_ITERATIONS ? MAX_ITERATIONS : n;
-        depth_given = 1;
+        clock.depth_given = 1;
     }
-    const int movetime_given = go_number(rest, "movetime", &movetime);
-    const int nodes_given = go_number(rest, "nodes", &node_count);
+    clock.movetime_given = go_number(rest, "movetime", &clock.movetime);
+    clock.nodes_given = go_number(rest, "nodes", &clock.nodes);
     // "mate N": a mate in at most N moves, 1 .. 100 (the longest a report shows); like a
     // depth it binds a search without a clock by itself.
     if (go_number(rest, "mate", &n)) {
         limits.mate = n < 1 ? 1 : n > 100 ? 100 : n;
-        mate_given = 1;
+        clock.mate_given = 1;
     }
     if ((text = find_word(rest, "searchmoves"))) read_search_moves(text + 11, limits);
     ask_play_options(limits);
-    // A request without a clock for the side to move but with a depth, a move time or a
-    // node count is bound by those alone, whichever ends first: budgeting from the kept
-    // clock (0 at start-up) would cut it short at the first clock check and present a
-    // shallow result as the answer. A move time runs from now, spends nothing of time_left
-    // and prints no budget; a clock overrides both keywords. A move time or node count of 0
-    // or less counts as 1 (a node limit of 0 would mean none). Like a depth, a node count
-    // also ends a pondering or infinite search, whose reply then waits for "stop"; a move
-    // time, like a clock budget, only counts once neither flag is set.
-    const int unclocked = !clock_given;
-    if (unclocked && nodes_given)
-        limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
+    clock.overhead = play_options.move_overhead;
+    clock.kept = kept_clock;
+    const ClockBudget budget = clock_budget(clock, limits.flags, board.side, board.gameply);
+    limits.timed = budget.timed;
+    limits.budget = budget.budget;
+    limits.node_limit = budget.node_limit;
+    kept_clock = budget.clock_left;
     const ClockTime now = gtime();
-    if (unclocked && movetime_given) {
-        limits.timed = 1;
-        limits.budget = movetime < 1 ? 1 : movetime;
-    } else if (!(unclocked && (depth_given || nodes_given || mate_given))) {
-        limits.timed = 1;
-        limits.budget = alloc_time(limits.flags, increment, now);
-    }
+    if (budget.from_clock) show_budget(budget, now);
     set_search_limits(limits, now);
     stop_received = 0;
     think();
@@ -701,8 +694,11 @@ static void cmd_help() {
 
 // ---- the dialogue ------------------------------------------------------------------------
 
+// "uci": the engine's name and options, and the dialogue's defaults where they differ from the
+// console's (Move Overhead, unless a "setoption" has set it).
 static void cmd_uci() {
     game_flags |= UCI_MODE;
+    if (!play_options.move_overhead_set) play_options.move_overhead = UCI_MOVE_OVERHEAD;
     std::printf("id name %s %s \n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author %s\n", ENGINE_AUTHOR);
     for (const UciOption &o : uci_options) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The interpreter's "go": which limit binds a search without a clock for the side to move
 // (depth, move time, node count, whichever ends first), that such a search spends nothing
-// of the kept clock and prints no budget, and that a clock overrides the move time and the
-// node count. The options: every one read, clamped and refused by its row of the table, and
+// of the kept clock and prints no budget, and that beside a clock the move time and the node
+// count bind too. The options: every one read, clamped and refused by its row of the table, and
 // the documents' option lists checked against the table.
 #include <algorithm>
 #include <cctype>
@@ -27,7 +27,7 @@ struct GoResult {
 // Runs one "go" line in console mode on the start position with 7 seconds kept on the clock.
 GoResult run_go(const char *line) {
     set_position(START_FEN);
-    time_left = 7000;
+    kept_clock = 7000;
     static char buffer[INPUT_SIZE];
     std::snprintf(buffer, sizeof buffer, "%s", line);
     testing::internal::CaptureStdout();
@@ -36,7 +36,7 @@ GoResult run_go(const char *line) {
     GoResult r;
     r.elapsed = clock_span(before, gtime());
     r.printed = testing::internal::GetCapturedStdout();
-    r.time_left = time_left;
+    r.time_left = kept_clock;
     r.budget = search_limits.budget;
     return r;
 }
@@ -91,12 +91,22 @@ TEST_F(GoCommand, LimitsWithoutAClock) {
     }
 }
 
-TEST_F(GoCommand, AClockOverridesMoveTimeAndNodes) {
-    GoResult r = run_go("go wtime 7000 movetime 1 nodes 1");
+// Beside a clock a move time and a node count bind too, the first one reached ending the
+// search (clients send them together when a caller asks for a move time or a node count in a
+// timed game); what the clock keeps is what its own budget leaves.
+TEST_F(GoCommand, AClockAndTheOtherLimitsAllBind) {
+    GoResult r = run_go("go wtime 7000 movetime 20");
+    EXPECT_EQ(r.budget, 20);
     EXPECT_EQ(r.time_left, 7000 - 175);
-    EXPECT_NE(r.printed.find("Using 0.175  secs out of 6.825 time left\n"), std::string::npos);
-    EXPECT_GT(nodes, 8192u) << "neither the node count nor the move time ended it";
-    EXPECT_GE(r.elapsed, 175);
+    EXPECT_NE(r.printed.find("Using 0.020  secs out of 6.825 time left\n"), std::string::npos);
+    EXPECT_GE(r.elapsed, 20);
+    EXPECT_LT(r.elapsed, 175) << "the move time ended it, not the clock";
+    r = run_go("go wtime 7000 movetime 100000");
+    EXPECT_EQ(r.budget, 175) << "the clock's budget is the shorter";
+    r = run_go("go wtime 7000 nodes 1000");
+    EXPECT_EQ(r.budget, 175);
+    EXPECT_EQ(search_limits.node_limit, 1000u);
+    EXPECT_LE(nodes, 8192u) << "the node count ended it";
 }
 
 // ---- the options ---------------------------------------------------------------------------
@@ -217,7 +227,9 @@ TEST(Options, CheckValuesTrueOrFalse) {
     }
 }
 
-// After a reset every option holds the default that "uci" declares, whatever was set before.
+// After a reset and "uci" every option holds the default that "uci" declares, whatever was set
+// before; at the console Move Overhead is 0 until "uci" (no front end sits between the engine
+// and the clock), and a value set before "uci" is kept.
 TEST(Options, ResetGivesTheDeclaredDefaults) {
     for (const UciOption &o : uci_options)
         if (o.type != OPTION_BUTTON)
@@ -225,6 +237,8 @@ TEST(Options, ResetGivesTheDeclaredDefaults) {
                      (o.type == OPTION_CHECK ? (o.default_value ? "false" : "true")
                                              : std::to_string(o.default_value == o.max ? o.min : o.max)));
     reset_engine();
+    EXPECT_EQ(play_options.move_overhead, 0) << "the console's overhead";
+    run_line("uci");
     for (const UciOption &o : uci_options) {
         SCOPED_TRACE(o.name);
         if (o.value) {
@@ -232,6 +246,10 @@ TEST(Options, ResetGivesTheDeclaredDefaults) {
         }
     }
     EXPECT_EQ(hash_entries, START_HASH_ENTRIES) << "Hash's default is the start-up table";
+    reset_engine();
+    run_line("setoption name Move Overhead value 0");
+    run_line("uci");
+    EXPECT_EQ(play_options.move_overhead, 0) << "a value set before \"uci\" stays";
 }
 
 // ---- the documents' option lists -----------------------------------------------------------
@@ -348,4 +366,25 @@ TEST(Options, DocumentsListTheTable) {
         listed.emplace_back(cells[0].substr(1, cells[0].size() - 2), kind);
     }
     EXPECT_EQ(listed, table) << "README.md, The UCI dialogue";
+}
+
+// Nothing of one "go" but what it leaves of the clock reaches the next: after "movestogo 1"
+// (four fifths of the clock) a plain clock is budgeted a fortieth again, and a "go" without
+// a clock budgets from what the first left.
+TEST_F(GoCommand, MovesToGoBindsOneGoOnly) {
+    TestClock clock(1000000, 10000);  // every reading 10 s on: each search ends at its first check
+    GoResult r = run_go("go movestogo 1 wtime 10000");
+    EXPECT_EQ(r.budget, 8000);
+    EXPECT_EQ(r.time_left, 2000);
+    r = run_go("go wtime 10000");
+    EXPECT_EQ(r.budget, 250);
+    EXPECT_EQ(r.time_left, 9750);
+    EXPECT_NE(r.printed.find("Using 0.250  secs out of 9.750 time left\n"), std::string::npos);
+    run_go("go movestogo 1 wtime 10000");
+    static char plain[] = "go";
+    testing::internal::CaptureStdout();
+    uci_command(plain);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(search_limits.budget, 50) << "a fortieth of the 2000 ms left";
+    EXPECT_EQ(kept_clock, 1950);
 }
