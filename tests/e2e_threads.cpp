@@ -310,7 +310,7 @@ TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
     start_uci(single);
     set_threads(e, 3);
 
-    // "info depth 8 multipv K score ... pv m1 ...": each rank's first move at depth 8
+    // "info depth 8 seldepth S multipv K score ... pv m1 ...": each rank's first move at depth 8
     e.command("setoption name MultiPV value 3");
     e.send(std::string("position fen ") + MIDDLEGAME);
     e.send("go depth 8");
