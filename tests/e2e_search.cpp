@@ -177,7 +177,7 @@ TEST(Search, MoveTimeAndNodesWithoutAClock) {
 
 // The progress line of a long iteration goes out at the first periodic check after start-up
 // (the clock starts far enough ahead of the pacing's start-up reading) and then no sooner
-// than five seconds after the last one: a search of 24,576 nodes prints it once, at the
+// than a second after the last one: a search of 24,576 nodes prints it once, at the
 // check after the first 8,192.
 TEST(Search, FirstCheckAfterStartUpPrintsTheProgressLine) {
     EngineProcess e;
