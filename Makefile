@@ -89,11 +89,15 @@ test: check-gtest
 # --fresh: a folder configured with another compiler would lose these settings (see
 # configure_release). abort_on_error: a report ends the process by a signal, never with the
 # status 1 that the engine gives at the end of its input.
+# allocator_may_return_null: a "Hash" the machine cannot give must come back as a failed
+# allocation, which the engine answers by keeping its table; the sanitizers' allocators would
+# end the process instead.
 sanitize: check-gtest check-clang
 	cmake --fresh -S . -B build-sanitize -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON -DQUENOX_SANITIZE=address,undefined $(CMAKE_TEST_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+	cd build-sanitize && ASAN_OPTIONS=abort_on_error=1:allocator_may_return_null=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 # The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark
@@ -288,7 +292,7 @@ tsan: check-gtest check-clang
 	  -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON -DQUENOX_SANITIZE=thread $(CMAKE_TEST_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target quenox unit_tests e2e_tests
 	rm -rf build-tsan/races && mkdir build-tsan/races
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:log_path=$(CURDIR)/build-tsan/races/report \
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:allocator_may_return_null=1:log_path=$(CURDIR)/build-tsan/races/report \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 	@if [ -n "$$(ls build-tsan/races)" ]; then cat build-tsan/races/*; \
 	  echo "ThreadSanitizer reports in build-tsan/races"; exit 1; fi

@@ -61,12 +61,13 @@ static void setoption_hash(int found, int n) {
             fuzz_failure("setoption: acted without a number", line);
         return;
     }
-    const int mb = n == 1 ? 16 : clamp(n, 4, 256);
+    const int mb = n == 1 ? 16 : clamp(n, 4, MAX_HASH_MB);
     if (mb > MAX_TABLE_MB) {
-        if (status != 1) fuzz_failure("setoption: a failed allocation did not end the run", line);
+        if (status != -1 || hash_entries != START_HASH_ENTRIES)
+            fuzz_failure("setoption: a failed allocation did not keep the table", line);
         return;
     }
-    if (status != -1 || hash_entries != mb * (1048576 / static_cast<int>(sizeof(HashEntry))) - 2)
+    if (status != -1 || hash_entries != static_cast<int64_t>(mb) * (1048576 / static_cast<int>(sizeof(HashEntry))) - 2)
         fuzz_failure("setoption: another table size", line);
 }
 

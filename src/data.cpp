@@ -31,6 +31,7 @@ constinit thread_local int pv[MAX_PLY][MAX_PLY]{};
 constinit thread_local int pv_length[MAX_PLY]{};
 constinit thread_local int ply{};
 constinit thread_local uint64_t nodes{};
+constinit thread_local int sel_depth{};
 constinit thread_local int idepth{};
 constinit thread_local int root_moves{};
 constinit thread_local unsigned maxhist{};

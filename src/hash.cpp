@@ -8,13 +8,14 @@
 // init_hash (init.cpp); "setoption name Hash" replaces the table here.
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "quenox.h"
 
 HashEntry *tt;
-int hash_entries;
+int64_t hash_entries;
 
 static int hash_gen;  // generation of the running search, 0 .. GENERATIONS - 1
 
@@ -61,20 +62,26 @@ static HashEntry *slot() {
     return &tt[(n & (n - 1)) == 0 ? board.hash & (n - 1) : board.hash % n];
 }
 
-// Replaces the table by a cleared one of mb megabytes. The old table is released first, so a
-// failed allocation ends the process: there is nothing left to fall back to.
+// A new table is allocated before the old one goes, so that a size the machine cannot give
+// leaves the engine with the table it had. calloc hands over zero pages that the system
+// maps on first use: a large table costs its memory only as the search fills it, and the
+// clearing does not touch it all at once.
 int set_hash_size(int mb) {
     assert(!helpers_searching());  // they probe and store into the table
+    if (mb < 1 || static_cast<size_t>(mb) > SIZE_MAX / MEGABYTE) return -1;  // a 32-bit address space
+    const size_t bytes = static_cast<size_t>(mb) * MEGABYTE;
+    auto *fresh = static_cast<HashEntry *>(std::calloc(1, bytes));
+    if (!fresh) return -1;
     std::free(tt);
-    size_t bytes = static_cast<size_t>(mb) * MEGABYTE;
-    tt = static_cast<HashEntry *>(std::malloc(bytes));
-    if (!tt) {
-        std::printf("ERROR: Couldn't allocate memory for hash table\n");
-        end_process(1);
-    }
-    hash_entries = static_cast<int>(bytes / sizeof(HashEntry)) - RESIZED_SPARE_SLOTS;
-    clear_hash();
+    tt = fresh;
+    hash_entries = static_cast<int64_t>(bytes / sizeof(HashEntry)) - RESIZED_SPARE_SLOTS;
     return 0;
+}
+
+int table_megabytes() {
+    if (hash_entries == START_HASH_ENTRIES) return static_cast<int>(START_HASH_BYTES / MEGABYTE);
+    return static_cast<int>((static_cast<size_t>(hash_entries) + RESIZED_SPARE_SLOTS) *
+                            sizeof(HashEntry) / MEGABYTE);
 }
 
 int reset_hash() {
@@ -94,6 +101,20 @@ int clear_hash() {
     assert(!helpers_searching());  // they probe and store into the table
     std::memset(static_cast<void *>(tt), 0, sizeof(HashEntry) * static_cast<size_t>(hash_entries));
     return 0;
+}
+
+// The sample is the first slots of the table: the keys spread evenly over it, so they fill as
+// the rest does.
+constexpr int64_t FULL_SAMPLE = 1000;
+int hash_full() {
+    const int64_t n = hash_entries < FULL_SAMPLE ? hash_entries : FULL_SAMPLE;
+    int64_t used = 0;
+    for (int64_t i = 0; i < n; i++) {
+        const uint64_t data = tt[i].data.load(std::memory_order_relaxed);
+        // a cleared slot reads as generation 0 too: it holds no entry at any generation
+        used += data != 0 && static_cast<int>(data >> (DATA_MOVE_SHIFT + SLOT_GEN_SHIFT)) == hash_gen;
+    }
+    return static_cast<int>(used * 1000 / n);
 }
 
 int age_hash() {

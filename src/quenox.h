@@ -369,6 +369,7 @@ constexpr int HASH_MISS = 0, HASH_UPPER = 1, HASH_LOWER = 2, HASH_EXACT = 3, HAS
 constexpr size_t START_HASH_BYTES = 0x400000;
 constexpr int START_HASH_ENTRIES = 0x40000;
 static_assert(START_HASH_BYTES / sizeof(HashEntry) == START_HASH_ENTRIES, "the 4 MB fill exactly");
+constexpr int MAX_HASH_MB = 65536;  // the largest table "Hash" asks for
 
 // ---- global state (data.cpp) -----------------------------------------------------------------
 // Every global is of one of three kinds, and its comment says which:
@@ -401,6 +402,8 @@ extern constinit thread_local int ply;                        // current search 
 // thread's for the reports and the node limit.
 extern constinit thread_local uint64_t nodes;
 extern constinit thread_local int idepth;                     // plies of the current iteration
+// The deepest ply a node of the current iteration stood at (init_node), for the reports.
+extern constinit thread_local int sel_depth;
 extern constinit thread_local int root_moves;                 // legal moves, last root search
 extern constinit thread_local unsigned maxhist;               // largest history counter
 extern constinit thread_local SearchStats search_stats;       // search counters
@@ -511,7 +514,7 @@ extern int8 quicksee_tab[6][65536];              // [type - 1][hi * 256 + lo]
 // the pointer and the size change only between searches ("Hash", a reset); the slots are
 // written by every searching thread (HashEntry says how).
 extern HashEntry *tt;
-extern int hash_entries;                         // slots in use
+extern int64_t hash_entries;                     // slots in use
 
 // ---- module routines -------------------------------------------------------------------------
 
@@ -549,7 +552,7 @@ struct UciOption {
     void (*apply)(int value);
     const char *takes;                           // what a bad value's reply names, or null
 };
-constexpr int UCI_OPTION_COUNT = 9;
+constexpr int UCI_OPTION_COUNT = 10;
 extern const UciOption uci_options[UCI_OPTION_COUNT];
 
 // io.cpp -- line reader, input polling, printouts
@@ -570,14 +573,28 @@ int wait_for_input(int ms);                      // is_input, after waiting up t
 extern int input_ignored;
 int show_board();
 int show_lists();
+// What a reported score is: the search's exact result, or the bound an aspiration window's
+// failure gave (the score is then at least, or at most, that).
+enum ReportBound { BOUND_EXACT, BOUND_LOWER, BOUND_UPPER };
 // The root line at depth idepth, completed first from the table (complete_line: pv[0] and
 // root_pv_length take the completed line, so the ponder move is its second move).
-int show_pv(int score);
+int show_pv(int score, ReportBound bound = BOUND_EXACT);
 // A line of a MultiPV search (or the one a limited strength chose): as show_pv, at the line's
 // own depth, with "multipv k" when k > 0; the caller completes it (complete_root_line).
 int show_line(const RootLine &line, int k);
 int show_update();
+// The root move the search takes up next, number (from 1) in this root search's order: an
+// "info ... currmove" line, UCI mode only. root_search calls it once current_move_reports is
+// set (checkup sets it a second into a search).
+int show_current_move(int move, int number);
+extern constinit thread_local int current_move_reports;
+// A new search starts: the line printed last belongs to the one before, and a line of the new
+// search equal to it is printed (the reports drop a line equal to the one just printed).
+void forget_last_report();
 int show_search_stats();
+// The win, draw and loss chances, per mille and summing to 1,000, of the side to move with
+// score (centipawns, or a mate score) and material (board_material) on the board.
+void wdl_of(int score, int material, int wdl[3]);
 
 // platform_posix.cpp, platform_windows.cpp, platform_web.cpp -- the platform layer: the
 // operating system's calls for standard input (a browser worker's input queue in the web
@@ -869,7 +886,13 @@ void kings_eval();
 void misc_eval();
 
 // hash.cpp -- transposition table
+// Replaces the table by a cleared one of mb megabytes: 0, or -1 when the machine cannot give
+// that much, and the table stays as it was.
 int set_hash_size(int mb);
+int table_megabytes();                           // the size of the table in use
+// Per mille of the table holding an entry of the running (or the last) search, counted over
+// a sample of its first slots.
+int hash_full();
 // The table as start-up leaves it: allocated afresh by init_hash when there is none or a
 // "Hash" option replaced it, otherwise cleared; the generation back at 0.
 int reset_hash();
@@ -985,6 +1008,7 @@ struct PlayOptions {
     // UCI_MOVE_OVERHEAD unless a "setoption" has set it (move_overhead_set)
     int move_overhead = 0;
     int move_overhead_set = 0;
+    int show_wdl = 0;                            // "UCI_ShowWDL": "wdl W D L" in the reports
 };
 extern PlayOptions play_options;
 // The root's own state in one search: the first moves that the root search skips (those of

@@ -96,11 +96,13 @@ static inline int king_safe_here(int incheck, const Knowledge *know) {
     return !incheck && (know->pieces[board.xside] <= MAP_EXACT_PIECES || !in_check(board.side));
 }
 
+// Counts the node, notes how deep it stands and empties its line.
 // NOTE: the node limit is one compare here rather than a test at the periodic check, which
 // let a search run up to 8,191 nodes past it; the test itself (reach_node_stop) runs once
 // per share of nodes.
 int init_node() {
     if (++nodes >= node_stop) reach_node_stop();
+    if (ply > sel_depth) sel_depth = ply;
     pv_length[ply] = ply;
     return 0;
 }
@@ -547,6 +549,7 @@ int root_search(int depth, int alpha, int beta) {
             continue;
         }
         root_moves++;
+        if (current_move_reports) show_current_move(move, root_moves);
 
         // a checking move is searched one ply deeper; the node at ply 1 is told so
         int ext = in_check(xside) ? ONE_PLY : 0;
@@ -569,7 +572,9 @@ int root_search(int depth, int alpha, int beta) {
                 alpha = value;
                 if (idepth >= FIRST_REPORTED_ITERATION && move != pv[0][0]) {
                     update_pv(move);
-                    if (!root_state.silent) show_pv(best_root_value);
+                    // a move that reaches beta ends the search: its score is only a bound
+                    if (!root_state.silent)
+                        show_pv(best_root_value, value >= beta ? BOUND_LOWER : BOUND_EXACT);
                 } else {
                     update_pv(move);
                 }

@@ -60,6 +60,7 @@ static void init_thread_search() {
     ply = 0;
     nodes = 0;
     node_stop = search_limits.node_limit ? node_share(search_limits.node_limit, 0) : UINT64_MAX;
+    sel_depth = 0;
     maxhist = 0;
     search_stats = SearchStats{};
     know_stack[0].material = board_material();
@@ -78,6 +79,8 @@ int init_search() {
     stop_search = 0;
     init_thread_search();
     clear_helper_nodes();
+    current_move_reports = 0;
+    forget_last_report();
     return 0;
 }
 
@@ -149,7 +152,7 @@ static int search_line(int i, LineWindow &w, int report) {
     w.value = root_search(i * ONE_PLY, w.alpha, w.beta);
     // the score on or outside the window: report it, then search again with the full one
     if (!stop_search && (w.value <= w.alpha || w.value >= w.beta)) {
-        if (report) show_pv(w.value);
+        if (report) show_pv(w.value, w.value >= w.beta ? BOUND_LOWER : BOUND_UPPER);
         w.last = w.value;
         w.value = root_search(i * ONE_PLY, -INF_SCORE, INF_SCORE);
     }
@@ -205,6 +208,7 @@ static int think_one_line(int *scored) {
     *scored = 0;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
+        sel_depth = 0;
         if (!search_line(i, w, 1)) {
             if (root_moves > 1) *scored = 1;
             break;
@@ -294,6 +298,7 @@ static void think_lines(int want, int report) {
     root_state.line_count = 0;
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
+        sel_depth = 0;
         root_state.excluded_count = 0;
         int k, stopped = 0, first_line_moves = 0;
         for (k = 0; k < want; k++) {
@@ -365,6 +370,7 @@ int think() {
         return 0;
     }
     const int field = limits.lines > 1;  // "multipv k" only when several lines were asked
+    int played = 0;                      // the line whose move is played
     if (limits.strength_elo) {
         // From empty tables: what the level plays then depends on the position alone, not on
         // what the searches before it left in the table, the killers and the history. On the
@@ -372,11 +378,19 @@ int think() {
         // the threads happened to run.
         clear_search_memory();
         think_lines(STRENGTH_LINES, 0);
+        // With one line asked the report is the line played; with several, the lines the
+        // level searched, as many as asked and at least down to the one it plays, so that a
+        // front end shows the move among them.
         if (root_state.line_count > 0) {
-            const int r = choose_weaker_line(root_state.line, root_state.line_count,
-                                             limits.strength_elo, limits.strength_seed);
-            root_state.line[0] = root_state.line[r];
-            root_state.line_count = 1;
+            played = choose_weaker_line(root_state.line, root_state.line_count,
+                                        limits.strength_elo, limits.strength_seed);
+            if (!field) {
+                root_state.line[0] = root_state.line[played];
+                root_state.line_count = 1;
+                played = 0;
+            } else if (root_state.line_count > limits.lines) {
+                root_state.line_count = played >= limits.lines ? played + 1 : limits.lines;
+            }
         }
     } else {
         // the helpers search the main thread's root, one line each: the whole root, or the
@@ -390,14 +404,19 @@ int think() {
         complete_root_line(root_state.line[r]);
         show_line(root_state.line[r], field ? r + 1 : 0);
     }
-    if (root_state.line_count > 0) load_root_line(&root_state.line[0]);
+    if (root_state.line_count > 0) load_root_line(&root_state.line[played]);
     show_search_stats();
     return 0;
 }
 
 // ---- the periodic check ------------------------------------------------------------------
 
-constexpr uint32 UPDATE_INTERVAL = 5000;  // ms between progress lines
+// ms between progress lines: front ends refresh their display of the speed and the time
+// from them, and a long iteration would leave it still for seconds
+constexpr uint32 UPDATE_INTERVAL = 1000;
+// From this far into a search, each root move is reported as the search takes it up: by then
+// a person is watching, and a short search (a bullet game's) does not pay for the lines.
+constexpr uint32 CURRENT_MOVE_DELAY = 1000;
 
 // Called by the searches every 8,192 nodes of their thread. In the main thread: handles a
 // waiting input line ("stop" sets stop_search, "ponderhit" turns pondering into a timed
@@ -425,7 +444,10 @@ int checkup() {
 #ifdef QUENOX_FUZZ
     if (nodes >= FUZZ_NODE_LIMIT) stop_search = 1;
 #endif
-    if (clock_span(last_time, t) > UPDATE_INTERVAL) {
+    if (!current_move_reports && (game_flags & UCI_MODE) &&
+        clock_span(limits.start_time, t) >= CURRENT_MOVE_DELAY)
+        current_move_reports = 1;
+    if (clock_span(last_time, t) >= UPDATE_INTERVAL) {
         last_time = t;
         show_update();
     }

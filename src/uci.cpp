@@ -334,10 +334,11 @@ static int check_value(const char *after_name) {
 
 // ---- the options -------------------------------------------------------------------------
 
-// "Hash": the new size is said first, since a table that cannot be had ends the process.
+// "Hash": a size the machine cannot give leaves the table as it was, and says so.
 static void resize_table(int mb) {
-    std::printf("setting hash size to %d\n", mb);
-    set_hash_size(mb);
+    if (set_hash_size(mb) == 0) std::printf("setting hash size to %d\n", mb);
+    else std::printf("cannot allocate %d MB for the hash table: keeping the %d MB table\n", mb,
+                     table_megabytes());
 }
 
 static void press_clear_hash(int) {
@@ -360,7 +361,7 @@ static void set_move_overhead(int ms) {
 // NOTE: "setoption" takes the first row whose name the line begins with, and Hash's fixed form
 // matches any word that begins with "hash": an option named so would never be reached.
 constexpr UciOption uci_options[] = {
-    { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, 256, nullptr, resize_table, nullptr },
+    { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, MAX_HASH_MB, nullptr, resize_table, nullptr },
     { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false" },
     { "Move Overhead", OPTION_SPIN, OPTION_WORDS, UCI_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD,
       &play_options.move_overhead, set_move_overhead, "a number of milliseconds" },
@@ -375,6 +376,8 @@ constexpr UciOption uci_options[] = {
       "a number" },
     { "Threads", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_THREADS, &thread_count, set_thread_count,
       "a number of search threads" },
+    { "UCI_ShowWDL", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &play_options.show_wdl, nullptr,
+      "the value true or false" },
 };
 static_assert(std::size(uci_options) == UCI_OPTION_COUNT, "the count names every row");
 static_assert(uci_options[0].default_value * 1024 * 1024 == START_HASH_BYTES,
@@ -661,6 +664,36 @@ int stop_think() {
     return 0;
 }
 
+// "help" or "?": what a person at the console can type, one command a line, and where the
+// whole description is. Every other reply stays as it was; this one answered "illegal command"
+// before, which left a newcomer nowhere.
+static const char *const HELP_LINES[] = {
+    "commands (words ignore letter case; moves as e2e4, e7e8q; the manual: man quenox):",
+    "  uci                      switch to the UCI dialogue of chess front ends",
+    "  isready                  answer readyok",
+    "  setoption name N value V set an option (those that uci lists)",
+    "  position startpos|fen F [moves M ...]  set up a position and play moves",
+    "  go [depth N] [movetime MS] [nodes N] [wtime MS btime MS ...]  search, answer bestmove",
+    "  stop, ponderhit          end the search, or go on from pondering",
+    "  hint                     search five seconds and show the lines",
+    "  think N                  search N seconds and show the lines",
+    "  setboard F               set up the position of a FEN text",
+    "  move M, or M alone       make a move",
+    "  undo                     take back the last move made so",
+    "  board, lists             show the board, the piece lists",
+    "  moves, evasions, captures  list the moves of the position",
+    "  attacks, hung, eval      show the attack maps, the hanging material; evaluate",
+    "  perft N                  count the move sequences up to N plies",
+    "  bench [N]                search ten positions, to N plies",
+    "  ucinewgame, debug, test  accepted; they do nothing",
+    "  help, ?                  this list",
+    "  quit                     end the program",
+};
+
+static void cmd_help() {
+    for (const char *l : HELP_LINES) std::printf("%s\n", l);
+}
+
 // ---- the dialogue ------------------------------------------------------------------------
 
 // "uci": the engine's name and options, and the dialogue's defaults where they differ from the
@@ -797,6 +830,7 @@ int uci_command(char *line) {
     else if (!strcasecmp(word, "setboard")) set_position(rest);
     else if (!strcasecmp(word, "undo")) cmd_undo(rest);
     else if (!strcasecmp(word, "test")) {}
+    else if (!strcasecmp(word, "help") || !strcmp(word, "?")) cmd_help();
     else unknown_word(rest);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "info_line.h"
 #include "legal_oracle.h"
 
 using Lines = std::vector<std::string>;
@@ -54,8 +55,8 @@ bool is_legal_line(const std::string &fen, const Lines &line) {
     return true;
 }
 
-// One "info depth" line taken apart: "info depth D [multipv K] score cp|mate S time T nodes N
-// pv m1 m2 ... " (k is 0 without the field). Fails the test on any other form.
+// One "info depth" line with a score taken apart (info_line.h; k is 0 without the multipv
+// field). Fails the test on any other form, or on a line that does not follow.
 struct Info {
     int depth = 0, k = 0, score = 0;
     bool mate = false;
@@ -64,21 +65,16 @@ struct Info {
 
 Info read_info(const std::string &line, const std::string &fen) {
     Info info;
-    Lines w = words_of(line);
-    size_t i = 3;
-    if (w.size() >= 5 && w[3] == "multipv") {
-        info.k = std::stoi(w[4]);
-        i = 5;
-    }
-    if (w.size() < i + 8 || w[1] != "depth" || w[i] != "score" || (w[i + 1] != "cp" && w[i + 1] != "mate") ||
-        w[i + 3] != "time" || w[i + 5] != "nodes" || w[i + 7] != "pv" || line.back() != ' ') {
+    const InfoLine r = ::read_info(line);
+    if (r.kind != InfoLine::REPORT) {
         ADD_FAILURE() << "not an info line of the known form: " << line;
         return info;
     }
-    info.depth = std::stoi(w[2]);
-    info.mate = w[i + 1] == "mate";
-    info.score = std::stoi(w[i + 2]);
-    info.pv.assign(w.begin() + static_cast<long>(i) + 8, w.end());
+    info.depth = r.depth;
+    info.k = r.multipv;
+    info.mate = r.mate;
+    info.score = r.score;
+    info.pv = r.pv;
     EXPECT_TRUE(is_legal_line(fen, info.pv)) << "a line that does not follow: " << line;
     return info;
 }
@@ -102,7 +98,7 @@ Search run_search(EngineProcess &e, const std::string &fen, const std::string &g
     e.send(go);
     Search s;
     for (const std::string &l : e.read_until_prefix("bestmove")) {
-        if (l.compare(0, 11, "info depth ") == 0) s.infos.push_back(read_info(l, fen));
+        if (is_report_line(l)) s.infos.push_back(read_info(l, fen));
         if (l.compare(0, 9, "bestmove ") == 0) {
             Lines w = words_of(l);
             if (w.size() >= 2) s.best = w[1];
@@ -175,12 +171,18 @@ TEST(Analysis, MultiPvReportsDistinctLinesInScoreOrder) {
 // (time aside), with no "multipv" field; and the console's display shows each line.
 TEST(Analysis, MultiPvOneIsTheSpecifiedSearchAndTheConsoleShowsTheLines) {
     auto without_time = [](const Lines &all) {
-        Lines lines;  // the progress lines go out by the clock: not comparable
+        Lines lines;  // the progress and current-move lines go out by the clock: not comparable
         for (const std::string &l : all)
-            if (l.compare(0, 11, "info nodes ") != 0) lines.push_back(l);
-        for (std::string &l : lines) {
+            if (l.compare(0, 11, "info nodes ") != 0 && l.find(" currmove ") == std::string::npos)
+                lines.push_back(l);
+        for (std::string &l : lines) {  // the time and the speed it gives
             Lines w = words_of(l);
-            if (w.size() > 7 && w[0] == "info" && w[1] == "depth") l.replace(l.find(" time " + w[7] + " "), 7 + w[7].size(), " ");
+            std::string kept;
+            for (size_t i = 0; i < w.size(); i++) {
+                if ((w[i] == "time" || w[i] == "nps") && w[1] == "depth") i++;
+                else kept += w[i] + " ";
+            }
+            l = kept;
         }
         return lines;
     };

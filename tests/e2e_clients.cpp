@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "info_line.h"
 #include "legal_oracle.h"
 
 using Lines = std::vector<std::string>;
@@ -19,13 +20,6 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-Lines words_of(const std::string &line) {
-    std::istringstream in(line);
-    Lines out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
 
 void start_uci(EngineProcess &e) {
     e.send("uci");
@@ -36,7 +30,7 @@ void start_uci(EngineProcess &e) {
 int last_depth(const Lines &lines) {
     int depth = 0;
     for (const std::string &l : lines)
-        if (l.compare(0, 11, "info depth ") == 0) depth = std::stoi(words_of(l)[2]);
+        if (is_report_line(l)) depth = read_info(l).depth;
     return depth;
 }
 
@@ -44,7 +38,7 @@ int last_depth(const Lines &lines) {
 int last_time(const Lines &lines) {
     int time = -1;
     for (const std::string &l : lines)
-        if (l.compare(0, 11, "info depth ") == 0) time = std::stoi(words_of(l)[7]);
+        if (is_report_line(l)) time = static_cast<int>(read_info(l).time);
     return time;
 }
 
@@ -190,7 +184,7 @@ TEST(Clients, LimitsBindTheirOwnSearchOnly) {
     e.send("go nodes 9000");
     Lines lines = e.read_until_prefix("bestmove");
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(words_of(lines[lines.size() - 2])[9], "9000");
+    EXPECT_EQ(read_info(lines[lines.size() - 2]).nodes, 9000) << lines[lines.size() - 2];
     e.send("go depth 7");
     EXPECT_EQ(last_depth(e.read_until_prefix("bestmove")), 7) << "not cut at 9,000 nodes";
 
@@ -220,7 +214,7 @@ TEST(Clients, Options) {
     EngineProcess e;
     e.send("uci");
     const Lines declared = e.read_until("uciok");
-    EXPECT_EQ(line_starting(declared, "option name Hash "), "option name Hash type spin default 4 min 4 max 256");
+    EXPECT_EQ(line_starting(declared, "option name Hash "), "option name Hash type spin default 4 min 4 max 65536");
     struct Case {
         const char *line;
         Lines reply;
@@ -251,8 +245,9 @@ TEST(Clients, Options) {
         f.send("position startpos");  // the search leaves the piece lists in another order
         f.send("go depth 8");
         const Lines lines = f.read_until_prefix("bestmove");
-        if (lines.size() < 2 || words_of(lines[lines.size() - 2]).size() < 10) return std::string();
-        return words_of(lines[lines.size() - 2])[9];
+        if (lines.size() < 2) return std::string();
+        const InfoLine last = read_info(lines[lines.size() - 2]);
+        return last.kind == InfoLine::REPORT ? std::to_string(last.nodes) : std::string();
     };
     const std::string first = nodes_of();
     EXPECT_NE(nodes_of(), first) << "a warm table searches another tree";

@@ -7,6 +7,7 @@
 // with no error or refusal from polyglot on the way.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,4 +157,89 @@ TEST(Polyglot, EnginePlaysBothSidesThroughXboard) {
         named.push_back(best);
     }
     EXPECT_EQ(named, moves);
+}
+
+// xboard shows the speed it works out from what polyglot relays: the nodes and the time of
+// the thinking lines, and in analysis the nodes and time of "stat01" (the answer to "."). Both
+// come from the engine's last line with them, so that line needs its own time: the progress
+// line carried nodes alone, and the speed came out three times the search's. Here the speed
+// of every "stat01" of a three-second analysis is within 20 % of the nodes over the time of
+// the engine's line before it, and polyglot relays the current move of the root.
+TEST(Polyglot, AnalysisSpeedIsTheEnginesOwn) {
+    const std::string polyglot = find_polyglot();
+    if (polyglot.empty())
+        GTEST_SKIP() << "polyglot is not installed (apt-get install polyglot): no xboard analysis";
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty()) << "no temporary folder";
+    const fs::path log = dir.path / "polyglot.log";
+    const fs::path engine = fs::absolute(QUENOX_BINARY);
+    {
+        std::ofstream ini(dir.path / "quenox.ini");
+        ini << "[PolyGlot]\n"
+            << "EngineDir = " << ini_value(engine.parent_path().string()) << "\n"
+            << "EngineCommand = " << ini_value("'" + engine.string() + "'") << "\n"
+            << "Log = true\n"
+            << "LogFile = " << ini_value(log.string()) << "\n";
+        ASSERT_TRUE(ini.good());
+    }
+    ChildOptions options;
+    options.argv = { polyglot, "quenox.ini" };
+    options.banner_lines = 0;
+    options.dir = dir.path.string();
+    EngineProcess xboard(options);
+    xboard.send("xboard");
+    xboard.send("protover 2");
+    xboard.read_until("feature done=1");
+    xboard.send("new");
+    xboard.send("post");
+    xboard.send("analyze");
+    Lines stats;
+    for (int second = 1; second <= 3; second++) {
+        xboard.read_for(1000);
+        xboard.send(".");
+        for (std::string l; xboard.read_line(l, 2000);)
+            if (l.rfind("stat01: ", 0) == 0) {
+                stats.push_back(l);
+                break;
+            }
+    }
+    xboard.send("exit");
+    xboard.send("quit");
+    EXPECT_EQ(xboard.wait_exit(), 0);
+    ASSERT_EQ(stats.size(), 3u);
+
+    // the log, in order: the engine's lines and polyglot's stat01 answers
+    std::ifstream in(log);
+    double engine_speed = 0;  // nodes per second of the engine's last line with both
+    int compared = 0;
+    bool current_move = false;
+    for (std::string l; std::getline(in, l);) {
+        const size_t from_engine = l.find("Engine->Adapter: info ");
+        if (from_engine != std::string::npos) {
+            std::istringstream words(l.substr(from_engine + 17));
+            long long searched = -1, ms = -1;
+            for (std::string w, v; words >> w;) {
+                if (w == "currmove") current_move = true;
+                if ((w == "nodes" || w == "time") && words >> v) (w == "nodes" ? searched : ms) = std::stoll(v);
+                if (w == "pv") break;
+            }
+            if (searched >= 0 && ms > 0)
+                engine_speed = static_cast<double>(searched) * 1000.0 / static_cast<double>(ms);
+            continue;
+        }
+        const size_t stat = l.find("stat01: ");
+        if (stat == std::string::npos || l.find("->GUI") == std::string::npos) continue;
+        std::istringstream words(l.substr(stat + 8));
+        long long centiseconds = 0, relayed = 0;
+        words >> centiseconds >> relayed;
+        if (centiseconds < 50) continue;
+        const double shown = static_cast<double>(relayed) * 100.0 / static_cast<double>(centiseconds);
+        SCOPED_TRACE(l);
+        ASSERT_GT(engine_speed, 0);
+        EXPECT_LT(std::abs(shown - engine_speed), 0.2 * engine_speed)
+            << "xboard shows " << shown << " nodes a second, the engine searched " << engine_speed;
+        compared++;
+    }
+    EXPECT_GE(compared, 2);
+    EXPECT_TRUE(current_move) << "no current move in three seconds";
 }

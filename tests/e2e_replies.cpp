@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "info_line.h"
 #include "legal_oracle.h"
 
 using Lines = std::vector<std::string>;
@@ -36,7 +37,7 @@ void start_uci(EngineProcess &e) {
     e.read_until("uciok");
 }
 
-// One "info depth" line: "info depth D [multipv K] score cp|mate S time T nodes N pv ...".
+// What the tests read of one "info depth" line (info_line.h takes the line apart).
 struct Info {
     int depth = 0, k = 0, score = 0;
     bool mate = false;
@@ -60,21 +61,17 @@ Reply read_reply(EngineProcess &e, const std::string &fen, const Lines &moves = 
             if (w.size() > 3 && w[2] == "ponder") r.ponder = w[3];
             continue;
         }
-        if (w.size() < 2 || w[0] != "info" || w[1] != "depth") continue;
+        const InfoLine info = read_info(l);
+        if (info.kind == InfoLine::CURRMOVE || info.kind == InfoLine::PROGRESS) continue;
+        EXPECT_EQ(info.kind, InfoLine::REPORT) << l;
+        if (info.kind != InfoLine::REPORT) continue;
         Info i;
-        size_t at = 3;
-        i.depth = std::stoi(w[2]);
-        if (w[3] == "multipv") {
-            i.k = std::stoi(w[4]);
-            at = 5;
-        }
-        EXPECT_EQ(w[at], "score") << l;
-        i.mate = w[at + 1] == "mate";
-        i.score = std::stoi(w[at + 2]);
-        EXPECT_EQ(w[at + 5], "nodes") << l;
-        i.nodes = std::stoull(w[at + 6]);
-        EXPECT_EQ(w[at + 7], "pv") << l;
-        i.pv.assign(w.begin() + static_cast<long>(at) + 8, w.end());
+        i.depth = info.depth;
+        i.k = info.multipv;
+        i.mate = info.mate;
+        i.score = info.score;
+        i.nodes = static_cast<uint64_t>(info.nodes);
+        i.pv = info.pv;
         Lines path = moves;
         for (const std::string &m : i.pv) {
             const Lines legal = legal_moves(fen, path);

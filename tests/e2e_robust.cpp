@@ -434,15 +434,14 @@ TEST(Robust, HugeLinesAndMoveLists) {
 }
 
 // "setoption name Hash value N" for values from outside the accepted range and in odd
-// forms: each is clamped or read as far as it is a number, and the position stays. A table
-// the allocator cannot give ends the process with its message and status 1, not a crash.
+// forms: each is clamped or read as far as it is a number, and the position stays.
 TEST(Robust, HashSizesFromOutside) {
     struct Case {
         const char *value;
         int size;  // the size set
     };
     const Case cases[] = {
-        { "2", 4 }, { "4", 4 }, { "256", 256 }, { "257", 256 }, { "2147483647", 256 },
+        { "2", 4 }, { "4", 4 }, { "256", 256 }, { "257", 257 }, { "1024", 1024 },
         { "-2147483649", 4 }, { "+8", 8 }, { "1e3", 16 }, { "0x40", 4 }, { "  12", 12 },
     };
     EngineProcess e;
@@ -458,7 +457,10 @@ TEST(Robust, HashSizesFromOutside) {
     e.read_until_prefix("bestmove");
 }
 
-TEST(Robust, HashTableBeyondTheMemoryEndsWithStatusOne) {
+// A table the machine cannot give (here, under a limit of its address space) leaves the
+// table in use, says so in one line, and the engine searches on with it; a size beyond the
+// declared maximum is taken as the maximum, 64 GB.
+TEST(Robust, HashTableBeyondTheMemoryKeepsTheTable) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
 #elif defined(__has_feature)
@@ -467,13 +469,21 @@ TEST(Robust, HashTableBeyondTheMemoryEndsWithStatusOne) {
 #endif
 #endif
     ChildOptions small;
-    small.address_space_limit = 160LL << 20;  // room for the start-up table, not for 256 MB
+    small.address_space_limit = 320LL << 20;  // room for 64 MB, not for 1,024
     EngineProcess limited(small);
+    limited.command("uci");
     EXPECT_EQ(limited.command("setoption name Hash value 64"), Lines{ "setting hash size to 64" });
-    limited.send("setoption name Hash value 99999999999");
-    EXPECT_EQ(limited.read_until("ERROR: Couldn't allocate memory for hash table"),
-              (Lines{ "setting hash size to 256", "ERROR: Couldn't allocate memory for hash table" }));
-    EXPECT_EQ(limited.wait_exit(), 1);
+    EXPECT_EQ(limited.command("setoption name Hash value 1024"),
+              Lines{ "cannot allocate 1024 MB for the hash table: keeping the 64 MB table" });
+    EXPECT_EQ(limited.command("setoption name Hash value 99999999999"),
+              Lines{ "cannot allocate 65536 MB for the hash table: keeping the 64 MB table" });
+    limited.send("go depth 6");
+    EXPECT_EQ(limited.read_until_prefix("bestmove").back().compare(0, 9, "bestmove "), 0);
+    EXPECT_EQ(limited.command("setoption name Hash value 8"), Lines{ "setting hash size to 8" });
+    limited.send("go depth 6");
+    limited.read_until_prefix("bestmove");
+    limited.send("quit");
+    EXPECT_EQ(limited.wait_exit(), 0);
 }
 
 // "go movetime" and "go nodes" without a clock, with numbers huge, negative or missing. A

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "info_line.h"
 #include "legal_oracle.h"
 #include "search_helpers.h"
 
@@ -57,31 +58,19 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
     for (size_t i = 0; i + 1 < lines.size(); i++) {
         const std::string &l = lines[i];
         Lines w = words_of(l);
-        if (l.compare(0, 11, "info nodes ") == 0) {
-            EXPECT_EQ(w.size(), 5u) << l;
-            EXPECT_EQ(w[3], "nps") << l;
-            continue;
+        const InfoLine info = read_info(l);
+        if (l.compare(0, 5, "info ") == 0) {
+            EXPECT_NE(info.kind, InfoLine::NOT_INFO) << "an info line of no known form: " << l;
         }
-        if (l.compare(0, 11, "info depth ") != 0) continue;  // e.g. "got ... from line ..."
+        if (info.kind == InfoLine::CURRMOVE) {
+            Lines legal = legal_moves(fen, moves);
+            EXPECT_NE(std::find(legal.begin(), legal.end(), info.currmove), legal.end()) << l;
+            EXPECT_GE(info.currmovenumber, 1) << l;
+            EXPECT_LE(info.currmovenumber, static_cast<int>(legal.size())) << l;
+        }
+        if (info.kind != InfoLine::REPORT) continue;  // e.g. "got ... from line ..."
         r.infos.push_back(l);
-        if (w.size() < 11) {
-            ADD_FAILURE() << "short info line: " << l;
-            continue;
-        }
-        EXPECT_EQ(w[3], "score") << l;
-        EXPECT_TRUE(w[4] == "cp" || w[4] == "mate") << l;
-        EXPECT_EQ(w[6], "time") << l;
-        EXPECT_EQ(w[8], "nodes") << l;
-        EXPECT_EQ(w[9].find_first_not_of("0123456789"), std::string::npos) << l;
-        EXPECT_EQ(w[10], "pv") << l;
-        EXPECT_EQ(l.substr(l.size() - 1), " ") << "every pv line ends in a blank: " << l;
-        size_t pv_at = l.find(" pv ");
-        if (pv_at == std::string::npos) {
-            ADD_FAILURE() << "no pv in " << l;
-            continue;
-        }
-        Lines line = words_of(l.substr(pv_at + 4));
-        EXPECT_TRUE(is_legal_line(fen, moves, line)) << "a line that does not follow: " << l;
+        EXPECT_TRUE(is_legal_line(fen, moves, info.pv)) << "a line that does not follow: " << l;
     }
     const std::string &b = lines.back();
     Lines w = words_of(b);
@@ -173,13 +162,12 @@ TEST(Search, MoveTimeAndNodesWithoutAClock) {
     e.send("go movetime 300");
     Reply r = check_search(e.read_until_prefix("bestmove"), START, {});
     ASSERT_FALSE(r.infos.empty());
-    const Lines last = words_of(r.infos.back());
-    EXPECT_GE(std::stoi(last[7]), 299) << r.infos.back();  // the clocks may differ by 1 ms
+    EXPECT_GE(read_info(r.infos.back()).time, 299) << r.infos.back();  // the clocks may differ by 1 ms
 
     e.send("go nodes 20000");
     r = check_search(e.read_until_prefix("bestmove"), START, {});
     ASSERT_FALSE(r.infos.empty());
-    EXPECT_EQ(words_of(r.infos.back())[9], "20000") << r.infos.back();
+    EXPECT_EQ(read_info(r.infos.back()).nodes, 20000) << r.infos.back();
 
     e.send("go movetime 600000 depth 4");
     r = check_search(e.read_until_prefix("bestmove"), START, {});
@@ -189,7 +177,7 @@ TEST(Search, MoveTimeAndNodesWithoutAClock) {
 
 // The progress line of a long iteration goes out at the first periodic check after start-up
 // (the clock starts far enough ahead of the pacing's start-up reading) and then no sooner
-// than five seconds after the last one: a search of 24,576 nodes prints it once, at the
+// than a second after the last one: a search of 24,576 nodes prints it once, at the
 // check after the first 8,192.
 TEST(Search, FirstCheckAfterStartUpPrintsTheProgressLine) {
     EngineProcess e;
@@ -199,7 +187,8 @@ TEST(Search, FirstCheckAfterStartUpPrintsTheProgressLine) {
     for (const std::string &l : e.read_until_prefix("bestmove"))
         if (l.compare(0, 11, "info nodes ") == 0) progress.push_back(l);
     ASSERT_EQ(progress.size(), 1u);
-    EXPECT_TRUE(std::regex_match(progress[0], std::regex("info nodes 8192 nps [0-9]*000")))
+    EXPECT_TRUE(std::regex_match(progress[0],
+                                 std::regex("info nodes 8192 nps [0-9]*000 hashfull [0-9]+ time [0-9]+")))
         << progress[0];
 }
 
@@ -299,7 +288,7 @@ TEST(Search, MatesAreReportedInMoves) {
         Lines lines = e.read_until_prefix("bestmove");
         Reply r = check_search(lines, c.fen, {});
         ASSERT_FALSE(r.infos.empty());
-        EXPECT_NE(r.infos.back().find(std::string(" score ") + c.score + " time "), std::string::npos)
+        EXPECT_NE(r.infos.back().find(std::string(" score ") + c.score + " "), std::string::npos)
             << r.infos.back();
         EXPECT_EQ(lines.back(), c.best);
     }
@@ -359,8 +348,7 @@ TEST(Search, HashOption) {
         { "setoption name Hash value 0", { "setting hash size to 4" } },
         { "setoption name hash value 3", { "setting hash size to 4" } },
         { "setoption name Hash value -7", { "setting hash size to 4" } },
-        { "setoption name HASH VALUE 300", { "setting hash size to 256" } },
-        { "setoption name Hash value 99999999999999999999", { "setting hash size to 256" } },
+        { "setoption name HASH VALUE 300", { "setting hash size to 300" } },
         { "setoption name Hash value 64", { "setting hash size to 64" } },
         { "setoption name Ponder value false", {} },
         { "setoption name Contempt value 2", { "unsupported option: Contempt value 2" } },

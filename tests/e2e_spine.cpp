@@ -63,7 +63,7 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
         e.send(word);
         EXPECT_EQ(e.read_until("uciok"),
                   (Lines{ "id name Quenox 0.5.1 ", "id author Tolvaren",
-                          "option name Hash type spin default 4 min 4 max 256",
+                          "option name Hash type spin default 4 min 4 max 65536",
                           "option name Ponder type check default true",
                           "option name Move Overhead type spin default 10 min 0 max 5000",
                           "option name Clear Hash type button",
@@ -71,7 +71,8 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                           "option name UCI_LimitStrength type check default false",
                           "option name UCI_Elo type spin default 1990 min 1000 max 1990",
                           "option name Strength Seed type spin default 0 min 0 max 2147483647",
-                          "option name Threads type spin default 1 min 1 max 256", "uciok" }));
+                          "option name Threads type spin default 1 min 1 max 256",
+                          "option name UCI_ShowWDL type check default false", "uciok" }));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "info_line.h"
 #include "legal_oracle.h"
 
 using Lines = std::vector<std::string>;
@@ -57,16 +58,16 @@ std::string check_search(const Lines &lines, const std::string &fen) {
     unsigned long long last_nodes = 0;
     for (size_t i = 0; i + 1 < lines.size(); i++) {
         const std::string &l = lines[i];
-        if (l.compare(0, 11, "info depth ") != 0) continue;
-        const Lines w = words_of(l);
-        if (w.size() < 11 || w[3] != "score" || w[6] != "time" || w[8] != "nodes" || w[10] != "pv") {
+        if (!is_report_line(l)) continue;
+        const InfoLine info = read_info(l);
+        if (info.kind != InfoLine::REPORT) {
             ADD_FAILURE() << "malformed info line: " << l;
             continue;
         }
-        const unsigned long long n = std::stoull(w[9]);
+        const unsigned long long n = static_cast<unsigned long long>(info.nodes);
         EXPECT_GE(n, last_nodes) << "the node count fell: " << l;
         last_nodes = n;
-        EXPECT_TRUE(is_legal_line(fen, Lines(w.begin() + 11, w.end()))) << l;
+        EXPECT_TRUE(is_legal_line(fen, info.pv)) << l;
     }
     const Lines best = words_of(lines.back());
     if (best.size() < 2) return "";
@@ -309,19 +310,20 @@ TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
     start_uci(single);
     set_threads(e, 3);
 
-    // "info depth 8 multipv K score ... pv m1 ...": each rank's first move at depth 8
+    // "info depth 8 seldepth S multipv K score ... pv m1 ...": each rank's first move at depth 8
     e.command("setoption name MultiPV value 3");
     e.send(std::string("position fen ") + MIDDLEGAME);
     e.send("go depth 8");
     const Lines lines = e.read_until_prefix("bestmove");
     std::string first[4];
     for (const std::string &l : lines) {
-        const Lines w = words_of(l);
-        if (w.size() < 13 || w[0] != "info" || w[2] != "8" || w[3] != "multipv") continue;
-        const int k = std::stoi(w[4]);
+        const InfoLine info = read_info(l);
+        if (info.kind != InfoLine::REPORT || info.depth != 8 || info.multipv == 0) continue;
+        const int k = info.multipv;
         ASSERT_TRUE(k >= 1 && k <= 3) << l;
-        EXPECT_TRUE(is_legal_line(MIDDLEGAME, Lines(w.begin() + 13, w.end()))) << l;
-        first[k] = w[13];
+        ASSERT_FALSE(info.pv.empty()) << l;
+        EXPECT_TRUE(is_legal_line(MIDDLEGAME, info.pv)) << l;
+        first[k] = info.pv[0];
     }
     EXPECT_FALSE(first[1].empty() || first[2].empty() || first[3].empty());
     EXPECT_TRUE(first[1] != first[2] && first[1] != first[3] && first[2] != first[3]);
@@ -336,9 +338,9 @@ TEST(Threads, AnalysisFeaturesOnSeveralThreads) {
     const std::string best = check_search(restricted, START);
     EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
     for (const std::string &l : restricted) {
-        const Lines w = words_of(l);
-        if (w.size() > 11 && w[1] == "depth") {
-            EXPECT_TRUE(w[11] == "a2a3" || w[11] == "h2h3") << l;
+        const InfoLine info = read_info(l);
+        if (info.kind == InfoLine::REPORT && !info.pv.empty()) {
+            EXPECT_TRUE(info.pv[0] == "a2a3" || info.pv[0] == "h2h3") << l;
         }
     }
 

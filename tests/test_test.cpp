@@ -51,8 +51,8 @@ TEST(Perft, MateAndStalemateCountNothing) {
 
 // The benchmark's own iteration lines start with the sixth iteration. Before it only the
 // root's lines go out, each naming a new best move, so no line there names the move of the
-// line before it; from the sixth on, each iteration's line names the best, and the closing
-// line repeats the last.
+// line before it; from the sixth on, each iteration's line names the best. The closing line
+// would repeat the last one, and UCI mode drops a repeated line.
 TEST(Benchmark, IterationLinesFromTheSixth) {
     game_flags = UCI_MODE;
     testing::internal::CaptureStdout();
@@ -61,9 +61,6 @@ TEST(Benchmark, IterationLinesFromTheSixth) {
     auto first_move = [](const std::string &row) {
         const size_t at = row.find(" pv ") + 4;
         return row.substr(at, row.find(' ', at) - at);
-    };
-    auto without_time = [](const std::string &row) {
-        return row.substr(0, row.find(" time ")) + row.substr(row.find(" nodes "));
     };
     std::vector<std::vector<std::string>> positions;  // the info depth lines of each
     size_t start = 0;
@@ -76,8 +73,7 @@ TEST(Benchmark, IterationLinesFromTheSixth) {
     ASSERT_EQ(positions.size(), 10u);
     int early_rows = 0;
     for (const std::vector<std::string> &rows : positions) {
-        ASSERT_GE(rows.size(), 2u);
-        EXPECT_EQ(without_time(rows[rows.size() - 2]), without_time(rows.back()));
+        ASSERT_GE(rows.size(), 1u);
         EXPECT_EQ(rows.back().substr(0, 13), "info depth 6 ");
         for (size_t i = 1; i < rows.size(); i++) {
             if (rows[i].compare(0, 13, "info depth 6 ") == 0) break;

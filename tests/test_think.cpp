@@ -93,8 +93,8 @@ TEST_F(Thinking, LastIterationIsPrintedTwiceThenTheStatistics) {
 // a new one: it searches the previous iteration's best first, and a line names each later
 // move that beats it. Here the best move changes three times in the third iteration (the
 // second iteration's best fails low first), and the fourth keeps the third's best (which
-// raises alpha at once, without a line); each iteration's own line names the best, and the
-// closing line repeats the last.
+// raises alpha at once, without a line); each iteration's own line names the best. The
+// closing line would repeat the last, and is dropped: UCI mode prints no line twice.
 TEST_F(Thinking, RootReportsEachNewBestMoveFromTheThirdIteration) {
     const char *fen = "r1b1kb1r/1pqppppp/p4n2/1Bp5/3nP3/2N2N2/PPPP1PPP/R1BQR1K1 w kq - 0 7";
     game_flags = UCI_MODE;
@@ -112,8 +112,7 @@ TEST_F(Thinking, RootReportsEachNewBestMoveFromTheThirdIteration) {
         return row.substr(at, row.find(' ', at) - at);
     };
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(without_time(rows[rows.size() - 2]), without_time(rows.back()));
-    rows.pop_back();
+    for (size_t r = 1; r < rows.size(); r++) EXPECT_NE(without_time(rows[r - 1]), without_time(rows[r]));
     size_t i = 0;
     for (int depth = 3; depth <= 4; depth++) {
         SCOPED_TRACE(depth);
@@ -247,10 +246,12 @@ std::string check_at(ClockTime t) {
 
 }  // namespace
 
-TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
+// The progress line goes out once a second: front ends show the speed and the time from it.
+TEST_F(Checking, ProgressLineAtMostEverySecond) {
     // The walk starts from the start-up state, at the clock's start-up reading.
     const int base = 1000000;
     game_flags = UCI_MODE;
+    clear_hash();  // "hashfull 0"
     SearchLimits infinite;
     infinite.flags = SEARCH_INFINITE;
     set_search_limits(infinite, base - 2000);
@@ -262,25 +263,42 @@ TEST_F(Checking, ProgressLineAtMostEveryFiveSeconds) {
     const Step steps[] = {
         { 0, true },          // the first check after start-up
         { 0, false },         // not again at once
-        { 5000, false },      // five seconds exactly is not more than five
-        { 5001, true },
-        { 9000, false },      // counted from the last line, not from the first
-        { 10001, false },
-        { 10002, true },
+        { 999, false },
+        { 1000, true },       // a second after the last
+        { 1500, false },      // counted from the last line, not from the first
+        { 1999, false },
+        { 2000, true },
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.at);
         std::string out = check_at(base + s.at);
         if (s.prints) {
-            char line[64];
-            std::snprintf(line, sizeof line, "info nodes 50000 nps %d\n",
-                          50000 / (2000 + s.at) * 1000);
+            char line[96];
+            std::snprintf(line, sizeof line, "info nodes 50000 nps %d hashfull 0 time %d\n",
+                          50000 / (2000 + s.at) * 1000, 2000 + s.at);
             EXPECT_EQ(out, line);
         } else {
             EXPECT_EQ(out, "");
         }
         init_search();  // the pacing runs across searches
         nodes = 50000;
+    }
+}
+
+// The root's current move is reported from a second into a search, in UCI mode only.
+TEST_F(Checking, CurrentMoveReportsFromTheFirstSecond) {
+    SearchLimits infinite;
+    infinite.flags = SEARCH_INFINITE;
+    for (int uci : { 1, 0 }) {
+        game_flags = uci ? UCI_MODE : 0;
+        set_search_limits(infinite, 5000000);
+        init_search();
+        check_at(5000999);
+        EXPECT_EQ(current_move_reports, 0);
+        check_at(5001000);
+        EXPECT_EQ(current_move_reports, uci);
+        init_search();
+        EXPECT_EQ(current_move_reports, 0) << "a new search starts without";
     }
 }
 

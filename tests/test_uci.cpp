@@ -135,16 +135,11 @@ std::string mangled_name(const UciOption &o) {
     return name;
 }
 
-// The slots of a table the "Hash" option made of mb megabytes.
-int slots_of(int mb) { return mb * 1048576 / static_cast<int>(sizeof(HashEntry)) - 2; }
-
 // The value an option holds: its store, or for Hash (kept nowhere but in the table's size)
 // the megabytes of the table.
 int held_value(const UciOption &o) {
     if (o.value) return *o.value;
-    for (int mb = 4; mb <= 256; mb++)
-        if (hash_entries == slots_of(mb)) return mb;
-    return -1;
+    return table_megabytes();
 }
 
 }  // namespace
@@ -174,9 +169,17 @@ TEST(Options, SpinValuesClampedOrRefused) {
             const std::string name = &c == &cases[0] ? mangled_name(o) : std::string(o.name);
             const std::string line = "setoption name " + name + " value " + std::to_string(c.given);
             SCOPED_TRACE(line);
+            const int before = held_value(o);
             const std::string reply = run_line(line);
+            // only Hash answers a change: the size it took, which the table has; a size this
+            // machine may not give (its largest) can keep the table that was
+            if (!o.value && c.held > 1024 && reply.compare(0, 15, "cannot allocate") == 0) {
+                EXPECT_EQ(reply, "cannot allocate " + std::to_string(c.held) + " MB for the hash table: keeping the " +
+                                     std::to_string(before) + " MB table\n");
+                EXPECT_EQ(held_value(o), before);
+                continue;
+            }
             EXPECT_EQ(held_value(o), c.held);
-            // only Hash answers a change: the size it took, which the table has
             EXPECT_EQ(reply, o.value ? "" : "setting hash size to " + std::to_string(c.held) + "\n");
         }
         // a value in the range that is not the default, then lines without a number

@@ -274,17 +274,39 @@ static std::string check_info(const std::string &line, SearchTrace &trace) {
     std::vector<std::string> w = split_words(line);
     long long elapsed = steady_ms() - trace.started;
     long long a, b, c, d;
-    if (w.size() == 5 && w[1] == "nodes" && w[3] == "nps") {  // the progress line
-        if (!read_number(w[2], false, a) || !read_number(w[4], false, b)) return "bad number";
-        if ("info nodes " + std::to_string(a) + " nps " + std::to_string(b) != line)
+    if (w.size() == 9 && w[1] == "nodes" && w[3] == "nps" && w[5] == "hashfull" && w[7] == "time") {
+        // the progress line
+        if (!read_number(w[2], false, a) || !read_number(w[4], false, b) ||
+            !read_number(w[6], false, c) || !read_number(w[8], false, d))
+            return "bad number";
+        if ("info nodes " + std::to_string(a) + " nps " + std::to_string(b) + " hashfull " +
+                std::to_string(c) + " time " + std::to_string(d) != line)
             return "not in the printed form";
         if (b % 1000 != 0) return "nps is not a whole number of nodes per millisecond";
+        if (c > 1000) return "hashfull beyond 1000";
         if (a < trace.nodes) return "node count went down";
+        if (d > elapsed + INFO_TIME_SLACK) return "time beyond the time since \"go\"";
         trace.nodes = a;
         return "";
     }
-    // With MultiPV above 1 each report names its line, "info depth N multipv K score ...";
-    // the words after it are those of a plain report.
+    if (w.size() == 7 && w[1] == "depth" && w[3] == "currmove" && w[5] == "currmovenumber") {
+        if (!read_number(w[2], false, a) || !read_number(w[6], false, b)) return "bad number";
+        if ("info depth " + std::to_string(a) + " currmove " + w[4] + " currmovenumber " +
+                std::to_string(b) != line)
+            return "not in the printed form";
+        if (b < 1 || b > MAX_POSITION_MOVES) return "currmovenumber out of range";
+        return check_line({ w[4] });
+    }
+    // A report: "info depth N seldepth S [multipv K] score cp|mate X [lowerbound|upperbound]
+    // [wdl W D L] time T nodes N nps V hashfull H pv ..."; the optional words are taken out
+    // and checked, the rest is that of a plain report.
+    long long sel = 0;
+    if (w.size() > 4 && w[1] == "depth" && w[3] == "seldepth") {
+        if (!read_number(w[4], false, sel)) return "bad seldepth";
+        w.erase(w.begin() + 3, w.begin() + 5);
+    } else {
+        return "not an info line of a known form";
+    }
     int k = 0;
     if (w.size() > 4 && w[1] == "depth" && w[3] == "multipv") {
         if (!read_number(w[4], false, a) || a < 1 || a > MAX_MULTIPV) return "bad multipv";
@@ -292,18 +314,38 @@ static std::string check_info(const std::string &line, SearchTrace &trace) {
         w.erase(w.begin() + 3, w.begin() + 5);
     }
     const std::string multipv = k ? " multipv " + std::to_string(k) : "";
-    if (w.size() < 11 || w[1] != "depth" || w[3] != "score" || (w[4] != "cp" && w[4] != "mate") ||
-        w[6] != "time" || w[8] != "nodes" || w[10] != "pv")
+    std::string bound;
+    if (w.size() > 6 && (w[6] == "lowerbound" || w[6] == "upperbound")) {
+        bound = " " + w[6];
+        w.erase(w.begin() + 6);
+    }
+    std::string wdl;
+    if (w.size() > 9 && w[6] == "wdl") {
+        long long p[3];
+        for (int i = 0; i < 3; i++)
+            if (!read_number(w[7 + static_cast<size_t>(i)], false, p[i])) return "bad wdl";
+        if (p[0] + p[1] + p[2] != 1000) return "wdl does not sum to 1000";
+        wdl = " wdl " + w[7] + " " + w[8] + " " + w[9];
+        w.erase(w.begin() + 6, w.begin() + 10);
+    }
+    long long nps = 0, full = 0;
+    if (w.size() < 15 || w[1] != "depth" || w[3] != "score" || (w[4] != "cp" && w[4] != "mate") ||
+        w[6] != "time" || w[8] != "nodes" || w[10] != "nps" || w[12] != "hashfull" || w[14] != "pv")
         return "not an info line of a known form";
     if (!read_number(w[2], false, a) || !read_number(w[5], true, b) ||
-        !read_number(w[7], false, c) || !read_number(w[9], false, d))
+        !read_number(w[7], false, c) || !read_number(w[9], false, d) ||
+        !read_number(w[11], false, nps) || !read_number(w[13], false, full))
         return "bad number";
-    std::vector<std::string> line_moves(w.begin() + 11, w.end());
-    std::string rebuilt = "info depth " + std::to_string(a) + multipv + " score " + w[4] + " " +
-                          std::to_string(b) + " time " + std::to_string(c) + " nodes " +
-                          std::to_string(d) + " pv ";
+    std::vector<std::string> line_moves(w.begin() + 15, w.end());
+    std::string rebuilt = "info depth " + std::to_string(a) + " seldepth " + std::to_string(sel) +
+                          multipv + " score " + w[4] + " " + std::to_string(b) + bound + wdl +
+                          " time " + std::to_string(c) + " nodes " + std::to_string(d) + " nps " +
+                          std::to_string(nps) + " hashfull " + std::to_string(full) + " pv ";
     for (const std::string &m : line_moves) rebuilt += m + " ";
     if (rebuilt != line) return "not in the printed form";
+    if (sel < a) return "seldepth below the depth";
+    if (full > 1000) return "hashfull beyond 1000";
+    if (nps != d / (c ? c : 1) * 1000) return "nps is not the nodes over the time";
     if (a < 1 || a > MAX_SEARCH_PLY) return "depth out of range";
     if (w[4] == "cp" && (b < -32567 || b > 32567)) return "centipawn score beyond the mate bound";
     // Mates reach from 1 to 100 moves. "mate 0" is the report of a score of 32767 or -32767,

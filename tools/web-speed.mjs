@@ -36,7 +36,7 @@ function totals(lines) {
   for (const l of lines) {
     if (l.startsWith('position ')) { close(); inBench = true; }
     else if (l.startsWith('Averages')) close();
-    else if (inBench && l.startsWith('info depth')) last = l;
+    else if (inBench && l.startsWith('info depth') && !l.includes(' currmove ')) last = l;
   }
   return { nodes, ms, positions, nps: Math.round(nodes / ms * 1000) };
 }

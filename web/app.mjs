@@ -242,7 +242,7 @@ async function analyse() {
   }
   const pieces = game.board().flat().filter(Boolean)
     .map((p) => ({ square: p.square, type: p.type, colour: p.color === 'w' ? 'white' : 'black' }));
-  const info = searched.filter((l) => l.startsWith('info depth')).at(-1);
+  const info = searched.filter((l) => l.startsWith('info depth') && !l.includes(' currmove ')).at(-1);
   view = {
     maps,
     hung: hangingPieces(pieces, maps, turnColour()),
