@@ -347,7 +347,8 @@ static void set_spin(const char *name, const char *after_name, const char *label
 // "Ponder" (pondering is driven by "go ponder", so the value only has to be a check box's),
 // "Move Overhead" (ms off every clock budget), "Clear Hash" (a button), "MultiPV",
 // "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" (the lines and the strength of the
-// next searches, see think.cpp) and "Threads" (the threads a search runs on). Returns 1 when
+// next searches, see think.cpp), "Threads" (the threads a search runs on) and "UCI_Chess960"
+// (how position texts and castling are read and written, util.cpp). Returns 1 when
 // the line named one of them.
 // NOTE: like every "setoption", "Threads" is read between searches only: during a search it is
 // an unexpected command (stop_think), so the pool never changes under a running search.
@@ -388,6 +389,12 @@ static int set_client_option(const char *name) {
     }
     if (after_option_name(name, "clear hash")) {
         clear_search_memory();
+        return 1;
+    }
+    if ((after = after_option_name(name, "uci_chess960"))) {
+        const int v = check_value(after);
+        if (v < 0) std::printf("UCI_Chess960 takes the value true or false: %s\n", name);
+        else set_chess960_mode(v);
         return 1;
     }
     if ((after = after_option_name(name, "threads"))) {
@@ -673,6 +680,7 @@ static void cmd_uci() {
                 MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
     std::printf("option name Strength Seed type spin default 0 min 0 max %d\n", INT32_MAX);
     std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+    std::printf("option name UCI_Chess960 type check default false\n");
     std::printf("uciok\n");
 }
 

@@ -71,7 +71,8 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                           "option name UCI_LimitStrength type check default false",
                           "option name UCI_Elo type spin default 1990 min 1000 max 1990",
                           "option name Strength Seed type spin default 0 min 0 max 2147483647",
-                          "option name Threads type spin default 1 min 1 max 256", "uciok" }));
+                          "option name Threads type spin default 1 min 1 max 256",
+                          "option name UCI_Chess960 type check default false", "uciok" }));
     }
 }
 
