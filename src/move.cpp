@@ -195,7 +195,8 @@ void reset_consistency_sample() {
     return finish_move(move, castle960_pieces(move, 1, key), know, material);
 }
 
-#if defined(__clang__)
+// (WebAssembly has no tail calls without a feature its engines may lack: a plain call there.)
+#if defined(__clang__) && !defined(__wasm__)
 #define QUENOX_TAIL_CALL [[clang::musttail]]
 #else
 #define QUENOX_TAIL_CALL
