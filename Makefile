@@ -98,8 +98,9 @@ sanitize: check-gtest check-clang
 
 # The benchmark program (see tools/bench.cpp): a fresh release engine searches the benchmark
 # positions to a fixed depth and prints each one's speed and the total node count, the
-# fingerprint of the search tree (depth 10 by default; the depth-7 signature, pinned by every
-# commit, is `make bench BENCH_DEPTH=7`).
+# fingerprint of the search tree (depth 10 by default, the figure every commit states;
+# `make bench BENCH_DEPTH=7` for another depth), then the driver signature, the fingerprint of
+# the searches that real "go" lines run (the same at any depth).
 BENCH_DEPTH ?=
 bench: check-release
 	@$(call configure_release,build)
@@ -291,6 +292,16 @@ tsan: check-gtest check-clang
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 	@if [ -n "$$(ls build-tsan/races)" ]; then cat build-tsan/races/*; \
 	  echo "ThreadSanitizer reports in build-tsan/races"; exit 1; fi
+
+# `make memcheck` builds the engine with g++ into build-memcheck and holds a few short UCI
+# dialogues with it under valgrind's memcheck (the lines of MultiPV, searchmoves, "go mate",
+# a strength level, pondering, two threads), any error failing the run: memcheck sees the
+# reads of memory never written, which no sanitizer build reports. The script says more;
+# MEMCHECK_DIALOGUES picks some of them by name.
+MEMCHECK_DIALOGUES ?=
+.PHONY: memcheck
+memcheck:
+	.ci/memcheck $(MEMCHECK_DIALOGUES)
 
 fuzz: check-clang
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -40,10 +40,11 @@ static void go_depth(int found, int n) {
 
 static void go_wtime(int found, int n) {
     command("go wtime ");
-    if (contains(text, "movestogo") || contains(text, "ponder")) return;  // another budget
+    if (contains(text, "movestogo") || contains(text, "ponder") || contains(text, "winc"))
+        return;  // another budget
     // white to move at game ply 0: a fortieth of the clock is spent
     const int64_t expected = found ? n - n / 40 : 0;
-    if (time_left != expected) fuzz_failure("go wtime: another clock", line);
+    if (kept_clock != expected) fuzz_failure("go wtime: another clock", line);
 }
 
 static void go_any(int, int) {

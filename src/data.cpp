@@ -23,7 +23,7 @@ constinit thread_local Knowledge know_stack[MAX_PLY]{};
 // faults and 2.0 to 3.5 MB resident, most of it pages no search ever touches (320 and 2.6 MB
 // without it: the rest of the block is 0.45 MB, the history, the caches and the maps, which
 // the first search writes anyway). The main thread's is main_move_stack, whose pages stay
-// unmapped until used; a helper's is allocated when it is started (think.cpp).
+// unmapped until used; a helper's is allocated when it is started (pool.cpp).
 static Move main_move_stack[MOVE_STACK_SIZE];
 constinit thread_local Move *move_stack = main_move_stack;
 constinit thread_local MoveHist move_hist[MAX_GAME_PLY]{};
@@ -53,9 +53,7 @@ int8 quicksee_tab[6][65536];
 // Main thread.
 int game_flags;
 int search_flags;
-int time_left;
-int moves_to_go;
-int move_overhead;
+int kept_clock;
 char inputline[INPUT_SIZE];
 char move_str[32];
 

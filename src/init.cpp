@@ -69,9 +69,7 @@ int init_vars() {
     init_thread_vars();
     game_flags = 0;
     stop_search = 0;
-    time_left = 0;
-    moves_to_go = 0;
-    move_overhead = 0;
+    kept_clock = 0;
     play_options = PlayOptions{};
     chess960_mode = 0;
     input_ignored = 0;

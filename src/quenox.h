@@ -383,7 +383,7 @@ static_assert(START_HASH_BYTES / sizeof(HashEntry) == START_HASH_ENTRIES, "the 4
 //   per thread  the state one search thread works on: each thread has its own (thread_local).
 //               The main thread's is the one every command sees; a helper thread copies the
 //               root position and the game history into its own at the start of each search
-//               (think.cpp) and keeps the rest (killers, caches) from search to search.
+//               (pool.cpp) and keeps the rest (killers, caches) from search to search.
 //   shared      one for all threads: set up at start-up or between searches and only read
 //               while one runs, or written by several threads under a rule its comment gives
 //               (the table's slots, the stop flag).
@@ -405,7 +405,7 @@ extern constinit thread_local MoveHist move_hist[MAX_GAME_PLY];  // game history
 extern constinit thread_local int pv[MAX_PLY][MAX_PLY];       // triangular principal variations
 extern constinit thread_local int pv_length[MAX_PLY];         // one past each line's last move
 extern constinit thread_local int ply;                        // current search depth in plies
-// The nodes of this thread's current search or perft; searched_nodes (think.cpp) sums every
+// The nodes of this thread's current search or perft; searched_nodes (pool.cpp) sums every
 // thread's for the reports and the node limit.
 extern constinit thread_local uint64_t nodes;
 extern constinit thread_local int idepth;                     // plies of the current iteration
@@ -422,9 +422,10 @@ extern int game_flags;                           // UCI_MODE
 // The mode of the running search: set_search_limits starts it at the flags asked for, "stop"
 // clears both and "ponderhit" SEARCH_PONDER (stop_think).
 extern int search_flags;                         // SEARCH_INFINITE | SEARCH_PONDER
-extern int time_left;                            // own clock (ms) less what was budgeted
-extern int moves_to_go;                          // moves to the time control, 0 = not given
-extern int move_overhead;                        // "Move Overhead" option: ms off each clock budget
+// What the last budget from a clock left of it (ms): the clock of a later "go" that gives
+// none for the side to move (0 at start-up). Written by "go" from clock_budget's result alone,
+// read by "go" alone, into the clock request of its search.
+extern int kept_clock;
 extern char inputline[INPUT_SIZE];               // the console input line
 extern char move_str[32];                        // text buffer of lan_move
 
@@ -526,6 +527,37 @@ extern int hash_entries;                         // slots in use
 // uci.cpp -- the command interpreter and the handling of lines during a search
 int uci_command(char *line);                     // dispatch one input line; 0
 int stop_think();                                // read one line during a search; 1 = stop now
+// The UCI options, one row each in the order "uci" declares them: "uci" prints every row's
+// declaration, and "setoption" finds the row by the option's name, reads the value, clamps it
+// and answers by the row alone, so that an option's bounds are written once, here.
+enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+// How "setoption" reads the text after "name" (letters compare ignoring case):
+//   OPTION_WORDS    the name word by word (a blank of it matches any run of blanks, and the
+//                   name ends where a blank or the line's end follows), then the word "value"
+//                   and the value. A spin value that is no number, or a check value other than
+//                   "true" and "false", is answered "NAME takes TAKES[, MIN to MAX]: TEXT" with
+//                   the text after "name", and changes nothing.
+//   OPTION_COLUMNS  the name's letters begin the text (a longer word still matches), then one
+//                   separator, "value", one separator and the number, each at its fixed place,
+//                   and a value of 1 reads as 16; a line of any other shape changes nothing and
+//                   is not answered. The reading of the oldest option, Hash, which front ends
+//                   have been sending from the first version on.
+enum OptionForm { OPTION_WORDS, OPTION_COLUMNS };
+struct UciOption {
+    const char *name;                            // as "uci" declares it
+    OptionType type;
+    OptionForm form;
+    int default_value;                           // the start-up value (a check's: 1 true, 0 false)
+    int min, max;                                // a spin's range; a value beyond it is clamped
+    int *value;                                  // where the value lives, or null: kept nowhere
+    // What a change does, given the value read and clamped (0 for a button): when set it makes
+    // the change and keeps the value itself (set_thread_count writes thread_count); when null
+    // the change is the store into *value.
+    void (*apply)(int value);
+    const char *takes;                           // what a bad value's reply names, or null
+};
+constexpr int UCI_OPTION_COUNT = 10;
+extern const UciOption uci_options[UCI_OPTION_COUNT];
 
 // io.cpp -- line reader, input polling, printouts
 // Reads one line into s: the characters stored, or -1 (and s empty) when the line held more
@@ -563,7 +595,7 @@ int wait_stdin(int ms);                          // the same, after waiting up t
 // thread to end.
 int start_thread(int index, void (*body)(int));
 void join_thread(int index);
-// The lock of the helper threads' pool (think.cpp) and its two signals. wait_pool(signal),
+// The lock of the helper threads' pool (pool.cpp) and its two signals. wait_pool(signal),
 // called holding the lock, releases it while it waits for the signal and takes it back before
 // it returns; it may return without one, so a caller waits in a loop on what it waits for.
 // wake_pool wakes every thread that waits for the signal. Nothing to destroy at exit, so a
@@ -578,11 +610,40 @@ void wake_pool(int signal);
 ClockTime gtime();                               // the monotonic clock's reading
 extern ClockTime (*clock_override)();            // when set, gtime's answer (tests only)
 constexpr int MAX_MOVE_OVERHEAD = 5000;          // ms, the top of the "Move Overhead" option
-// The budget of one "go" from time_left, moves_to_go, the game ply and the increment of the
-// side to move (ms, 0 when "go" gave none), for a search starting at clock reading now with
-// the flags it asks for: returns the ms the search may run (0 or less: none), lowers
-// time_left and in console mode prints the budget and the reading at which it runs out.
-int64_t alloc_time(int flags, int increment, ClockTime now);
+// Its default in a UCI dialogue: a front end reads the clock on its side of the pipes, and the
+// time a reply spends there (process switches, the front end's own work) comes off the
+// engine's clock. At the console, where no front end sits between, the default is 0.
+constexpr int UCI_MOVE_OVERHEAD = 10;
+// The clock inputs of one "go": everything that decides its budget, read from the line and
+// the options when "go" is read (SearchLimits::clock). Indexed by colour where "go" names one
+// for each side; the side to move picks.
+struct ClockRequest {
+    int time[2] = {};                            // ms on White's and Black's clocks ("wtime", "btime")
+    int time_given[2] = {};                      // 1 when "go" gave that clock
+    int increment[2] = {};                       // ms a move ("winc", "binc"), 0 when not given
+    int moves_to_go = 0;                         // moves to the time control, 0 = not given
+    int movetime = 0, movetime_given = 0;        // ms ("movetime")
+    int nodes = 0, nodes_given = 0;              // "nodes"
+    int depth_given = 0, mate_given = 0;         // "depth", "mate": bound without a clock
+    int overhead = 0;                            // ms, "Move Overhead" as "go" was read
+    int kept = 0;                                // ms, kept_clock as "go" was read
+};
+// What a clock request gives one search: the limits it binds and what is left of the clock.
+struct ClockBudget {
+    int timed = 0;                               // 1: the search stops once it has run budget ms
+    int64_t budget = 0;                          // ms the search may run, when timed (0 or less: none)
+    uint64_t node_limit = 0;                     // the node count the search stops at, 0 for none
+    int from_clock = 0;                          // 1: budgeted from the own clock (the console shows it)
+    int clock_left = 0;                          // ms: the own clock after the budget, the next kept_clock
+};
+// The budget of one search from its clock request, the flags it asks for (SEARCH_PONDER), the
+// side to move and the game ply: a pure function, every rule of which limit binds and how
+// much of the clock goes in one place (time.cpp). Reads and writes nothing else.
+ClockBudget clock_budget(const ClockRequest &clock, int flags, int side, int gameply);
+// In console mode, the two lines of a budget from the clock for a search starting at clock
+// reading now (the reading at which it runs out, the budget and what is left); in UCI mode
+// nothing.
+void show_budget(const ClockBudget &budget, ClockTime now);
 
 // test.cpp -- perft and the benchmark
 int perft(int depth);                            // counts legal paths into nodes
@@ -605,6 +666,14 @@ uint64_t timed_position_nodes(int k, int ms);
 // form that match-running frameworks read. Reads no input. Call it in a fresh process, right
 // after init_quenox; returns the exit status, 0.
 int bench_command_line();
+// The driver signature: in an engine reset to its start-up state, on one thread, command
+// lines sent through uci_command on the benchmark positions ("position", "setoption", "go" at
+// fixed depths with one line and with several, a node limit, searchmoves, "go mate", a
+// strength level and the reply to its answer) and the nodes of every search summed; then
+// underpromotions as searchmoves, and a mate in two with "go mate" at one line and at three.
+// Deterministic; reads no input. Leaves the options at their defaults and the mate position
+// set up; the searches' replies go out.
+uint64_t driver_nodes();
 
 // init.cpp -- start-up and board initialisers, geometry, the table's first allocation
 int init_quenox();
@@ -867,12 +936,15 @@ constexpr int MAX_ITERATIONS = 8000;
 // Lines of a MultiPV search, at most.
 constexpr int MAX_MULTIPV = 64;
 // The range of UCI_Elo: the weakest level offered, and the engine's full strength on the
-// rating scale of the strength-limited ladder it was measured against (see think.cpp).
+// rating scale of the strength-limited ladder it was measured against (see strength.cpp).
 constexpr int MIN_STRENGTH_ELO = 1000;
 constexpr int FULL_STRENGTH_ELO = 1990;
 struct SearchLimits {
     int flags = 0;                               // SEARCH_INFINITE | SEARCH_PONDER as asked
     int max_search_depth = MAX_SEARCH_DEPTH;     // the last iteration, plies
+    // What "go" was given for its clock (time.cpp): the source of timed, budget and
+    // node_limit (clock_budget). The other searches leave it empty and set those three.
+    ClockRequest clock;
     // 1: the search stops once it has run its budget (and neither flag is in force); 0: it
     // is bound by its depth and node_limit alone (and "stop", "quit"), as a "go depth N" or
     // "go nodes N" without a clock or a move time, or a fixed-depth signature run.
@@ -886,7 +958,7 @@ struct SearchLimits {
     int lines = 1;                               // best lines to find (MultiPV), 1 .. MAX_MULTIPV
     int mate = 0;                                // moves: stop once a mate in at most this is proved
     // 0 for full strength, else the UCI_Elo level the search plays at, with the seed that
-    // picks among its plausible moves (see think.cpp).
+    // picks among its plausible moves (see strength.cpp).
     int strength_elo = 0;
     int strength_seed = 0;
     // The root searches only these moves (legal, distinct) when search_move_count > 0.
@@ -902,12 +974,17 @@ inline int budget_spent(const SearchLimits &limits, ClockTime now) {
 // Shared: the running (or the last) search's limits, written between searches.
 extern SearchLimits search_limits;
 // Shared: the options that shape the search of a "go" (and of "hint" and "think"), as
-// "setoption" left them; each search copies them into its limits.
+// "setoption" left them; each search copies them into its limits (the overhead goes into its
+// clock budget). The ranges are the option table's (uci_options).
 struct PlayOptions {
     int multipv = 1;                             // "MultiPV", 1 .. MAX_MULTIPV
     int limit_strength = 0;                      // "UCI_LimitStrength"
     int elo = FULL_STRENGTH_ELO;                 // "UCI_Elo", MIN_STRENGTH_ELO .. FULL_STRENGTH_ELO
     int seed = 0;                                // "Strength Seed", 0 .. INT32_MAX
+    // "Move Overhead": ms off each clock budget; 0 at the console, and "uci" makes it
+    // UCI_MOVE_OVERHEAD unless a "setoption" has set it (move_overhead_set)
+    int move_overhead = 0;
+    int move_overhead_set = 0;
 };
 extern PlayOptions play_options;
 // The root's own state in one search: the first moves that the root search skips (those of

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// test.cpp -- the engine's own test commands: the move-path counter and the benchmark.
+// test.cpp -- the engine's own test commands: the move-path counter, the benchmark, and the
+// two node signatures (the search's and the driver's).
 //
-// Writes nodes (perft) and the benchmark totals; leaves the last test position set up.
+// Writes nodes (perft) and the benchmark totals; leaves the last test position set up. The
+// driver signature resets the engine first and leaves the options at their defaults.
 
 #include <cassert>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 
 #include "quenox.h"
@@ -166,4 +169,110 @@ int bench_command_line() {
     std::printf("Nodes/second: %" PRIu64 "\n", total * 1000 / (total_ms ? total_ms : 1));
     input_ignored = 0;
     return 0;
+}
+
+// ---- the driver signature ------------------------------------------------------------------
+//
+// The search signature runs the benchmark's own iteration loop, so nothing of the driver
+// (think's aspiration loop, the lines of MultiPV, searchmoves, "go mate", the strength levels,
+// the node limit) can move it. This one sends real command lines through the interpreter, as
+// a front end does, and sums the nodes of every search they start.
+
+// Three moves of each benchmark position for "go searchmoves", not all of them the best
+// ones. The second position is in check, and its list also names a move that leaves the king
+// there, which the list must drop.
+static const char *const driver_search_moves[num_tests] = {
+    "b1c3 f2f4 h2h3", "e8d7 a7a6 e8f8 e8e7", "b5d3 f3d4 e4e5", "g4f6 d2d4 e4e5",
+    "c6f3 f6d5 e8g8", "e5f7 h5h7 d5b6", "c4d5 f3e5 d1b3", "a4b6 f7g6 f6f5",
+    "e7d8 a4b3 e1e2", "d2c3 b1b7 f5f6",
+};
+// A list that names only moves the position generates but that leave the king in check
+// (the second position's): none is legal, so the root searches every move.
+constexpr int DRIVER_REFUSED_POSITION = 1;
+static const char *const DRIVER_REFUSED_MOVES = "a7a6 b7b6 g8f6";
+// The strength level of each position: UCI_Elo's range from its floor (one ply deep) to just
+// below the full strength (no spread left to draw from).
+static const int driver_elo[num_tests] = { 1000, 1100, 1200, 1300, 1400,
+                                           1500, 1600, 1700, 1800, 1989 };
+// A mate in two, where "go mate 2" ends the search once the mate is proved (none of the
+// benchmark positions has a mate within reach of a short search).
+static const char *const DRIVER_MATE_FEN = "2k5/8/1K6/8/8/8/8/3R4 w - - 0 1";
+// Underpromotions, which "searchmoves" must read whole: a knight and a rook, not a queen.
+static const char *const DRIVER_PROMOTION_FEN = "8/P6k/8/8/8/8/8/K7 w - - 0 1";
+
+// One command line, handed to the interpreter as the command loop hands it a line read.
+[[gnu::format(printf, 1, 2)]] static void driver_command(const char *format, ...) {
+    static char line[INPUT_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    uci_command(line);
+}
+
+// The nodes of the search that the "go" line just sent ran (the threads' sum: one thread here).
+static uint64_t go_nodes() {
+    return searched_nodes();
+}
+
+uint64_t driver_nodes() {
+    reset_engine();  // the state of a fresh process, whatever ran before
+    const int ignored = input_ignored;
+    input_ignored = 1;  // nothing on the input may stop a search early
+    driver_command("setoption name Threads value 1");
+    uint64_t total = 0;
+    for (int k = 0; k < num_tests; k++) {
+        driver_command("position fen %s", test_fen[k]);
+        driver_command("go depth 7");
+        total += go_nodes();
+        driver_command("setoption name MultiPV value 3");
+        driver_command("go depth 6");
+        total += go_nodes();
+        driver_command("go nodes 40000");  // stopped in the middle of an iteration's lines
+        total += go_nodes();
+        driver_command("setoption name MultiPV value 4");  // more lines than moves to search
+        driver_command("go depth 5 searchmoves %s", driver_search_moves[k]);
+        total += go_nodes();
+        driver_command("setoption name MultiPV value 1");
+        driver_command("go depth 7 searchmoves %s", driver_search_moves[k]);
+        total += go_nodes();
+        if (k == DRIVER_REFUSED_POSITION) {
+            driver_command("go depth 6 searchmoves %s", DRIVER_REFUSED_MOVES);
+            total += go_nodes();
+        }
+        driver_command("go mate 3 depth 6");
+        total += go_nodes();
+        driver_command("go nodes 60000");
+        total += go_nodes();
+        // The level's answer is played and the reply searched, so that the move the level
+        // picks, not only what it searched, shows in the total.
+        driver_command("setoption name UCI_LimitStrength value true");
+        driver_command("setoption name UCI_Elo value %d", driver_elo[k]);
+        driver_command("setoption name Strength Seed value %d", k + 1);
+        driver_command("go depth 20");
+        total += go_nodes();
+        const int answer = pv[0][0];
+        driver_command("setoption name UCI_LimitStrength value false");
+        if (answer) {
+            driver_command("position fen %s moves %s", test_fen[k], lan_move(answer));
+            driver_command("go depth 6");
+            total += go_nodes();
+        }
+    }
+    driver_command("position fen %s", DRIVER_PROMOTION_FEN);
+    driver_command("go depth 9 searchmoves a7a8n a7a8r");
+    total += go_nodes();
+    driver_command("position fen %s", DRIVER_MATE_FEN);
+    driver_command("go mate 2 depth 12");
+    total += go_nodes();
+    driver_command("setoption name MultiPV value 3");
+    driver_command("go mate 2 depth 12");
+    total += go_nodes();
+    // the options at their defaults again, as the engine starts
+    driver_command("setoption name MultiPV value 1");
+    driver_command("setoption name UCI_LimitStrength value false");
+    driver_command("setoption name UCI_Elo value %d", FULL_STRENGTH_ELO);
+    driver_command("setoption name Strength Seed value 0");
+    input_ignored = ignored;
+    return total;
 }

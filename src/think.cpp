@@ -188,7 +188,7 @@ static void load_root_line(const RootLine *line) {
 
 // The root line that root_search last left in pv[0], with its score and depth.
 static RootLine current_root_line(int score, int depth) {
-    RootLine line;
+    RootLine line{};  // whole: an empty line is copied too, and its first move read
     line.score = score;
     line.depth = depth;
     line.length = root_pv_length;

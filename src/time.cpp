@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // time.cpp -- the engine's clock and the time budget of one "go".
 //
-// Writes time_left (alloc_time).
+// Writes no engine state: the budget is a function of the clock request that "go" hands it,
+// and "go" keeps what the budget leaves of the clock (kept_clock, uci.cpp).
 
 #include <chrono>
 #include <cstdint>
@@ -41,15 +42,23 @@ static void format_seconds(char *text, size_t size, int64_t ms) {
 // at 2 s + 1 s a move, 1/40 of the clock is 50 ms against the second that every move brings,
 // so the engine moved at once and ended its games with most of its time. With an increment
 // for the side to move the budget gains that increment, all of it: what a move spends of it
-// comes back after the move. It is never more than half the clock, so a run of moves that
-// each come a little late cannot spend a low clock: the clock settles near twice the
-// increment instead.
+// comes back after the move. What it gains takes it to half the clock at most, so a run of
+// moves that each come a little late cannot spend a low clock: the clock settles near twice
+// the increment instead.
+// The cap bounds only what the increment adds, never the share itself: an increment is more
+// time, and more time must never give a smaller budget. Capping the sum would: at 10 s with
+// one move to go the share is 8 s, and a 0.1 s increment cut it to 5 s. So the budget is
+// max(share, min(share + increment, clock / 2)), which grows with the clock and with the
+// increment, and stays within the clock (the share is at most four fifths of it). It differs
+// from the capped sum only where the share alone is above half the clock, which for a clock
+// of 0 or more takes one move to go: the soak games below, without "movestogo", are the same
+// under both.
 // Measured with the soak against the build without increments, on the same openings: at
 // 8 s + 0.08 s (100 games) the whole increment used 94.2 % of the clock and scored 59.0 %,
 // three quarters of it capped at the whole clock 89.1 % and 50.5 %; at 2 s + 1 s (20 games)
 // 96.8 % against 92.7 %. Neither lost on time or answered more than 25 ms past its budget.
 constexpr int INCREMENT_PERCENT = 100;  // of the increment added to the budget
-constexpr int CLOCK_CAP_DIVISOR = 2;    // a budget with an increment is at most this share
+constexpr int CLOCK_CAP_DIVISOR = 2;    // the increment takes a budget to this share at most
 
 // The shares of the clock. With "movestogo" a move gets four fifths of an even share of the
 // moves to the time control: the fifth held back is the reserve for the moves that take longer
@@ -62,7 +71,7 @@ constexpr int TO_GO_SHARE_NUMERATOR = 8, TO_GO_SHARE_DENOMINATOR = 10;
 // left to play with what remains.
 struct ClockShare {
     int from_gameply;  // from this ply on ...
-    int divisor;       // ... a move gets time_left / divisor
+    int divisor;       // ... a move gets the clock / divisor
 };
 constexpr ClockShare clock_shares[] = { { 80, 18 }, { 60, 23 }, { 40, 28 }, { 0, 40 } };
 static_assert(clock_shares[3].from_gameply == 0, "every game ply has a share");
@@ -77,21 +86,49 @@ static int clock_share_divisor(int gameply) {
     return clock_shares[3].divisor;  // a negative ply cannot occur: gameply counts up from 0
 }
 
-// Budgets one "go": a share of time_left (four fifths of an even share over moves_to_go
-// when given, otherwise a share by how far the game has gone), plus the increment when "go"
-// gave one, plus one percent of the rest when pondering, less the move overhead. Lowers
-// time_left, prints the budget in console mode and returns it (contract in quenox.h).
-// NOTE: a front end may send any clock, so the sums run in 64 bits and time_left is kept
+// Which limit binds a search, and its budget (contract in quenox.h). A request without a
+// clock for the side to move but with a depth, a move time, a node count or a mate is bound
+// by those alone, whichever ends first: budgeting from the kept clock (0 at start-up) would
+// cut it short at the first clock check and present a shallow result as the answer. A move
+// time runs from the start and spends nothing of the kept clock. With a clock for the side to
+// move every other limit given binds too, and the first one reached ends the search: a move
+// time shorter than the clock's budget is the budget, a node count stops the search as without
+// a clock (clients send both when a caller asks for a node count or a move time in a timed
+// game; the clock alone is budgeted as before, and what it leaves is kept from the clock's
+// own budget, whatever the move time). A move time or node count of 0 or less
+// counts as 1 (a node limit of 0 would mean none). Like a depth, a node count also ends a
+// pondering or infinite search; a move time, like a clock budget, counts only once neither
+// flag is set, which the search's clock check sees to.
+// A budget from the clock is a share of it (four fifths of an even share over moves_to_go
+// when given, otherwise a share by how far the game has gone), plus the increment (the rule
+// above), plus one percent of the rest when pondering, less the move overhead.
+// NOTE: a front end may send any clock, so the sums run in 64 bits and the clock left is kept
 // within the 32-bit range; a spent budget stops the search at its first clock check.
-int64_t alloc_time(int flags, int increment, ClockTime now) {
-    int64_t left = time_left, budget;
-    if (moves_to_go != 0)
-        budget = left / moves_to_go * TO_GO_SHARE_NUMERATOR / TO_GO_SHARE_DENOMINATOR;
+ClockBudget clock_budget(const ClockRequest &clock, int flags, int side, int gameply) {
+    ClockBudget b;
+    b.clock_left = clock.kept;
+    const int clocked = clock.time_given[side];
+    if (clock.nodes_given) b.node_limit = static_cast<uint64_t>(clock.nodes < 1 ? 1 : clock.nodes);
+    const int64_t movetime = clock.movetime < 1 ? 1 : clock.movetime;
+    if (!clocked && clock.movetime_given) {
+        b.timed = 1;
+        b.budget = movetime;
+        return b;
+    }
+    if (!clocked && (clock.depth_given || clock.nodes_given || clock.mate_given)) return b;
+
+    b.timed = 1;
+    b.from_clock = 1;
+    int64_t left = clocked ? clock.time[side] : clock.kept, budget;
+    if (clock.moves_to_go != 0)
+        budget = left / clock.moves_to_go * TO_GO_SHARE_NUMERATOR / TO_GO_SHARE_DENOMINATOR;
     else
-        budget = left / clock_share_divisor(board.gameply);
+        budget = left / clock_share_divisor(gameply);
+    const int increment = clock.increment[side];
     if (increment > 0) {
-        budget += static_cast<int64_t>(increment) * INCREMENT_PERCENT / 100;
-        if (budget > left / CLOCK_CAP_DIVISOR) budget = left / CLOCK_CAP_DIVISOR;
+        int64_t with_increment = budget + static_cast<int64_t>(increment) * INCREMENT_PERCENT / 100;
+        if (with_increment > left / CLOCK_CAP_DIVISOR) with_increment = left / CLOCK_CAP_DIVISOR;
+        if (with_increment > budget) budget = with_increment;
     }
     left -= budget;
     if (flags & SEARCH_PONDER) {
@@ -101,20 +138,25 @@ int64_t alloc_time(int flags, int increment, ClockTime now) {
     }
     if (left > INT32_MAX) left = INT32_MAX;
     if (left < INT32_MIN) left = INT32_MIN;
-    time_left = static_cast<int>(left);
+    b.clock_left = static_cast<int>(left);
     // The delay between the engine and the clock is spent on every move; a budget it
     // swallows still lets the search reach its first clock check and answer.
-    if (move_overhead > 0) {
-        budget -= move_overhead;
+    if (clock.overhead > 0) {
+        budget -= clock.overhead;
         if (budget < 0) budget = 0;
     }
+    // a move time binds beside the clock: whichever runs out first ends the search
+    if (clock.movetime_given && movetime < budget) budget = movetime;
+    b.budget = budget;
+    return b;
+}
 
-    if (game_flags & UCI_MODE) return budget;
+void show_budget(const ClockBudget &budget, ClockTime now) {
+    if (game_flags & UCI_MODE) return;
     char used[32], rest[32];
-    format_seconds(used, sizeof used, budget);
-    format_seconds(rest, sizeof rest, left);
+    format_seconds(used, sizeof used, budget.budget);
+    format_seconds(rest, sizeof rest, budget.clock_left);
     // the reading at which the budget runs out, on the wrapping clock
-    std::printf("cur_time: %u    stop_time: %u \n", now, now + static_cast<uint32>(budget));
+    std::printf("cur_time: %u    stop_time: %u \n", now, now + static_cast<uint32>(budget.budget));
     std::printf("Using %s  secs out of %s time left\n", used, rest);
-    return budget;
 }

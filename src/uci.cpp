@@ -2,13 +2,15 @@
 // uci.cpp -- the command interpreter: the UCI dialogue, the console commands, and the
 // handling of a line that arrives while a search runs.
 //
-// Writes game_flags (UCI_MODE), the position (through set_position and the game commands)
-// and inputline, whose start each command overwrites with the rest of its line.
+// Writes game_flags (UCI_MODE), the position (through set_position and the game commands),
+// kept_clock (cmd_go, from the budget's result alone) and inputline, whose start each command
+// overwrites with the rest of its line.
 
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "quenox.h"
@@ -301,7 +303,8 @@ static const char *after_option_name(const char *text, const char *option) {
         if (*option == ' ') {
             if (!is_blank(*text)) return nullptr;
             text = skip_blanks(text);
-        } else if (std::tolower(static_cast<unsigned char>(*text)) != *option) {
+        } else if (std::tolower(static_cast<unsigned char>(*text)) !=
+                   std::tolower(static_cast<unsigned char>(*option))) {
             return nullptr;
         } else {
             text++;
@@ -329,111 +332,121 @@ static int check_value(const char *after_name) {
     return -1;
 }
 
-// Reads a spin option's value into *value, clamped into low .. high as front ends expect of
-// a value beyond the declared range; without a number, prints what the option takes, with
-// the line, and leaves *value as it was.
-static void set_spin(const char *name, const char *after_name, const char *label, int low,
-                     int high, int *value) {
-    const char *v = option_value(after_name);
-    int n;
-    if (!v || !read_integer(v, &n)) {
-        std::printf("%s takes a number, %d to %d: %s\n", label, low, high, name);
-        return;
-    }
-    *value = n < low ? low : n > high ? high : n;
+// ---- the options -------------------------------------------------------------------------
+
+// "Hash": the new size is said first, since a table that cannot be had ends the process.
+static void resize_table(int mb) {
+    std::printf("setting hash size to %d\n", mb);
+    set_hash_size(mb);
 }
 
-// The options beyond "Hash" that front ends set ("uci" declares them after it):
-// "Ponder" (pondering is driven by "go ponder", so the value only has to be a check box's),
-// "Move Overhead" (ms off every clock budget), "Clear Hash" (a button), "MultiPV",
-// "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" (the lines and the strength of the
-// next searches, see think.cpp), "Threads" (the threads a search runs on) and "UCI_Chess960"
-// (how position texts and castling are read and written, util.cpp). Returns 1 when
-// the line named one of them.
+static void press_clear_hash(int) {
+    clear_search_memory();
+}
+
+// "Move Overhead": a value set is kept through "uci", which otherwise sets the dialogue's
+// default.
+static void set_move_overhead(int ms) {
+    play_options.move_overhead = ms;
+    play_options.move_overhead_set = 1;
+}
+
+// The rows (their contract is in quenox.h). "Ponder" is a check box whose value is kept
+// nowhere: pondering is what "go ponder" asks for. "Move Overhead" comes off every clock
+// budget (time.cpp); "MultiPV", "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" shape the
+// lines and the strength of the next searches (think.cpp); "Threads" restarts the pool;
+// "UCI_Chess960" switches how position texts and castling are read and written (util.cpp).
 // NOTE: like every "setoption", "Threads" is read between searches only: during a search it is
 // an unexpected command (stop_think), so the pool never changes under a running search.
-static int set_client_option(const char *name) {
-    const char *after;
-    if ((after = after_option_name(name, "ponder"))) {
-        if (check_value(after) < 0) std::printf("Ponder takes the value true or false: %s\n", name);
-        return 1;
-    }
-    if ((after = after_option_name(name, "multipv"))) {
-        set_spin(name, after, "MultiPV", 1, MAX_MULTIPV, &play_options.multipv);
-        return 1;
-    }
-    if ((after = after_option_name(name, "uci_limitstrength"))) {
-        const int v = check_value(after);
-        if (v < 0) std::printf("UCI_LimitStrength takes the value true or false: %s\n", name);
-        else play_options.limit_strength = v;
-        return 1;
-    }
-    if ((after = after_option_name(name, "uci_elo"))) {
-        set_spin(name, after, "UCI_Elo", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, &play_options.elo);
-        return 1;
-    }
-    if ((after = after_option_name(name, "strength seed"))) {
-        set_spin(name, after, "Strength Seed", 0, INT32_MAX, &play_options.seed);
-        return 1;
-    }
-    if ((after = after_option_name(name, "move overhead"))) {
-        const char *v = option_value(after);
-        int ms;
-        if (!v || !read_integer(v, &ms)) {
-            std::printf("Move Overhead takes a number of milliseconds, 0 to %d: %s\n",
-                        MAX_MOVE_OVERHEAD, name);
-            return 1;
-        }
-        move_overhead = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : ms;
-        return 1;
-    }
-    if (after_option_name(name, "clear hash")) {
-        clear_search_memory();
-        return 1;
-    }
-    if ((after = after_option_name(name, "uci_chess960"))) {
-        const int v = check_value(after);
-        if (v < 0) std::printf("UCI_Chess960 takes the value true or false: %s\n", name);
-        else set_chess960_mode(v);
-        return 1;
-    }
-    if ((after = after_option_name(name, "threads"))) {
-        const char *v = option_value(after);
-        int n;
-        if (!v || !read_integer(v, &n)) {
-            std::printf("Threads takes a number of search threads, 1 to %d: %s\n", MAX_THREADS,
-                        name);
-            return 1;
-        }
-        set_thread_count(n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n);
-        return 1;
-    }
-    return 0;
+// NOTE: "setoption" takes the first row whose name the line begins with, and Hash's fixed form
+// matches any word that begins with "hash": an option named so would never be reached.
+constexpr UciOption uci_options[] = {
+    { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, 256, nullptr, resize_table, nullptr },
+    { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false" },
+    { "Move Overhead", OPTION_SPIN, OPTION_WORDS, UCI_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD,
+      &play_options.move_overhead, set_move_overhead, "a number of milliseconds" },
+    { "Clear Hash", OPTION_BUTTON, OPTION_WORDS, 0, 0, 0, nullptr, press_clear_hash, nullptr },
+    { "MultiPV", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_MULTIPV, &play_options.multipv, nullptr,
+      "a number" },
+    { "UCI_LimitStrength", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &play_options.limit_strength,
+      nullptr, "the value true or false" },
+    { "UCI_Elo", OPTION_SPIN, OPTION_WORDS, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO,
+      &play_options.elo, nullptr, "a number" },
+    { "Strength Seed", OPTION_SPIN, OPTION_WORDS, 0, 0, INT32_MAX, &play_options.seed, nullptr,
+      "a number" },
+    { "Threads", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_THREADS, &thread_count, set_thread_count,
+      "a number of search threads" },
+    { "UCI_Chess960", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &chess960_mode, set_chess960_mode,
+      "the value true or false" },
+};
+static_assert(std::size(uci_options) == UCI_OPTION_COUNT, "the count names every row");
+static_assert(uci_options[0].default_value * 1024 * 1024 == START_HASH_BYTES,
+              "Hash declares the size of the start-up table");
+
+// The text after the name of option o at the start of text (the line after "setoption
+// name"), or null when text names another option; the forms are OptionForm's.
+static const char *after_name_of(const UciOption &o, const char *text) {
+    if (o.form == OPTION_WORDS) return after_option_name(text, o.name);
+    const size_t len = std::strlen(o.name);
+    return strncasecmp(text, o.name, len) == 0 ? text + len : nullptr;
 }
 
-// "setoption name Hash value N": N megabytes (1 means 16; below 4 becomes 4, above 256
-// becomes 256); the options of set_client_option. Other option names are refused with a
-// line; other shapes do nothing.
+// The value of o's line (text, whose name ends at after_name) into *value: 1 when there is
+// one to set, read and clamped into o's range; 0 after answering a bad value, or silently
+// for a line of the fixed form with another shape.
+static int read_option_value(const UciOption &o, const char *text, const char *after_name,
+                             int *value) {
+    int n = 0;
+    if (o.type == OPTION_BUTTON) {
+        *value = 0;
+        return 1;
+    }
+    if (o.type == OPTION_CHECK) {
+        n = check_value(after_name);
+        if (n < 0) {
+            std::printf("%s takes %s: %s\n", o.name, o.takes, text);
+            return 0;
+        }
+        *value = n;
+        return 1;
+    }
+    if (o.form == OPTION_COLUMNS) {
+        // the name and one separator, then "value" and one separator, then the number
+        const char *p = after_name;
+        if (*p == '\0' || std::strlen(p + 1) < 5 || strncasecmp(p + 1, "value", 5) != 0) return 0;
+        if (p[6] == '\0' || !read_integer(p + 7, &n)) return 0;  // no number: nothing to set
+        if (n == 1) n = 16;
+    } else {
+        const char *v = option_value(after_name);
+        if (!v || !read_integer(v, &n)) {
+            std::printf("%s takes %s, %d to %d: %s\n", o.name, o.takes, o.min, o.max, text);
+            return 0;
+        }
+    }
+    *value = n < o.min ? o.min : n > o.max ? o.max : n;
+    return 1;
+}
+
+// "setoption name NAME [value VALUE]": the option of the table that NAME names, read,
+// clamped and answered by its row (a front end expects a value beyond the declared range to
+// be taken as its end). Other option names are refused with a line; a line without "name"
+// does nothing.
 static void cmd_setoption(char *rest) {
     const char *p = skip_blanks(rest);
     const char *word_end = p;
     while (*word_end && !is_blank(*word_end)) word_end++;
     if (word_end - p != 4 || strncasecmp(p, "name", 4) != 0) return;
     const char *name = skip_blanks(word_end);
-    if (strncasecmp(name, "hash", 4) != 0) {
-        if (!set_client_option(name)) std::printf("unsupported option: %s\n", name);
+    for (const UciOption &o : uci_options) {
+        const char *after = after_name_of(o, name);
+        if (!after) continue;
+        int value;
+        if (!read_option_value(o, name, after, &value)) return;
+        if (o.apply) o.apply(value);
+        else if (o.value) *o.value = value;
         return;
     }
-    // the name and one separator, then "value" and one separator, then the number
-    if (name[4] == '\0' || std::strlen(name + 5) < 5 || strncasecmp(name + 5, "value", 5) != 0)
-        return;
-    int n;
-    if (name[10] == '\0' || !read_integer(name + 11, &n)) return;  // no number: nothing to set
-    if (n == 1) n = 16;
-    else if (n <= 3) n = 4;
-    else if (n > 256) n = 256;
-    std::printf("setting hash size to %d\n", n);
-    set_hash_size(n);
+    std::printf("unsupported option: %s\n", name);
 }
 
 // The first generated move of the current position that is legal, or 0 when it has none.
@@ -512,65 +525,50 @@ static void wait_for_reply(int wait_budget) {
 
 // "go [ponder] [infinite] [wtime T] [btime T] [winc T] [binc T] [movestogo N] [depth N]
 // [movetime T] [nodes N] [mate N] [searchmoves m1 m2 ...]": sets the limits of this one
-// search (a "depth", "movetime", "nodes" or "mate" binds it and no later one), budgets the
-// clock of the side to move, searches (the lines and the strength the options ask), waits for
-// "stop" (or "ponderhit") after a pondering or infinite search, and answers "bestmove" with
-// the root line's first move and "ponder" with its second when the line has one.
+// search (every keyword binds it and no later one), hands its clock request to clock_budget
+// (which decides the budget and which limit binds), keeps what that leaves of the clock,
+// searches (the lines and the strength the options ask), waits for "stop" (or "ponderhit")
+// after a pondering or infinite search, and answers "bestmove" with the root line's first
+// move and "ponder" with its second when the line has one.
 static void cmd_go(char *rest) {
     SearchLimits limits;
-    int n, clock_given = 0, depth_given = 0, movetime = 0, node_count = 0, increment = 0;
-    int mate_given = 0;
+    ClockRequest &clock = limits.clock;
+    int n;
     const char *text;
-    moves_to_go = 0;
     if (find_word(rest, "ponder")) limits.flags = SEARCH_PONDER;
     if (find_word(rest, "infinite")) limits.flags |= SEARCH_INFINITE;
-    if (go_number(rest, "wtime", &n) && board.side == WHITE) {
-        time_left = n;
-        clock_given = 1;
-    }
-    if (go_number(rest, "btime", &n) && board.side == BLACK) {
-        time_left = n;
-        clock_given = 1;
-    }
-    if (go_number(rest, board.side == WHITE ? "winc" : "binc", &n)) increment = n;
+    clock.time_given[WHITE] = go_number(rest, "wtime", &clock.time[WHITE]);
+    clock.time_given[BLACK] = go_number(rest, "btime", &clock.time[BLACK]);
+    go_number(rest, "winc", &clock.increment[WHITE]);
+    go_number(rest, "binc", &clock.increment[BLACK]);
     if (go_number(rest, "movestogo", &n, &text)) {
-        moves_to_go = n;
+        clock.moves_to_go = n;
         std::printf("got %d from line %s\n", n, text);
     }
     if (go_number(rest, "depth", &n)) {
         // a depth of 0 or less would run no iteration and answer no move
         limits.max_search_depth = n < 1 ? 1 : n > MAX_ITERATIONS ? MAX_ITERATIONS : n;
-        depth_given = 1;
+        clock.depth_given = 1;
     }
-    const int movetime_given = go_number(rest, "movetime", &movetime);
-    const int nodes_given = go_number(rest, "nodes", &node_count);
+    clock.movetime_given = go_number(rest, "movetime", &clock.movetime);
+    clock.nodes_given = go_number(rest, "nodes", &clock.nodes);
     // "mate N": a mate in at most N moves, 1 .. 100 (the longest a report shows); like a
     // depth it binds a search without a clock by itself.
     if (go_number(rest, "mate", &n)) {
         limits.mate = n < 1 ? 1 : n > 100 ? 100 : n;
-        mate_given = 1;
+        clock.mate_given = 1;
     }
     if ((text = find_word(rest, "searchmoves"))) read_search_moves(text + 11, limits);
     ask_play_options(limits);
-    // A request without a clock for the side to move but with a depth, a move time or a
-    // node count is bound by those alone, whichever ends first: budgeting from the kept
-    // clock (0 at start-up) would cut it short at the first clock check and present a
-    // shallow result as the answer. A move time runs from now, spends nothing of time_left
-    // and prints no budget; a clock overrides both keywords. A move time or node count of 0
-    // or less counts as 1 (a node limit of 0 would mean none). Like a depth, a node count
-    // also ends a pondering or infinite search, whose reply then waits for "stop"; a move
-    // time, like a clock budget, only counts once neither flag is set.
-    const int unclocked = !clock_given;
-    if (unclocked && nodes_given)
-        limits.node_limit = static_cast<uint64_t>(node_count < 1 ? 1 : node_count);
+    clock.overhead = play_options.move_overhead;
+    clock.kept = kept_clock;
+    const ClockBudget budget = clock_budget(clock, limits.flags, board.side, board.gameply);
+    limits.timed = budget.timed;
+    limits.budget = budget.budget;
+    limits.node_limit = budget.node_limit;
+    kept_clock = budget.clock_left;
     const ClockTime now = gtime();
-    if (unclocked && movetime_given) {
-        limits.timed = 1;
-        limits.budget = movetime < 1 ? 1 : movetime;
-    } else if (!(unclocked && (depth_given || nodes_given || mate_given))) {
-        limits.timed = 1;
-        limits.budget = alloc_time(limits.flags, increment, now);
-    }
+    if (budget.from_clock) show_budget(budget, now);
     set_search_limits(limits, now);
     stop_received = 0;
     think();
@@ -666,21 +664,22 @@ int stop_think() {
 
 // ---- the dialogue ------------------------------------------------------------------------
 
+// "uci": the engine's name and options, and the dialogue's defaults where they differ from the
+// console's (Move Overhead, unless a "setoption" has set it).
 static void cmd_uci() {
     game_flags |= UCI_MODE;
+    if (!play_options.move_overhead_set) play_options.move_overhead = UCI_MOVE_OVERHEAD;
     std::printf("id name %s %s \n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author %s\n", ENGINE_AUTHOR);
-    std::printf("option name Hash type spin default 4 min 4 max 256\n");
-    std::printf("option name Ponder type check default true\n");
-    std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD);
-    std::printf("option name Clear Hash type button\n");
-    std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
-    std::printf("option name UCI_LimitStrength type check default false\n");
-    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO,
-                MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
-    std::printf("option name Strength Seed type spin default 0 min 0 max %d\n", INT32_MAX);
-    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
-    std::printf("option name UCI_Chess960 type check default false\n");
+    for (const UciOption &o : uci_options) {
+        std::printf("option name %s type ", o.name);
+        if (o.type == OPTION_SPIN)
+            std::printf("spin default %d min %d max %d\n", o.default_value, o.min, o.max);
+        else if (o.type == OPTION_CHECK)
+            std::printf("check default %s\n", o.default_value ? "true" : "false");
+        else
+            std::printf("button\n");
+    }
     std::printf("uciok\n");
 }
 

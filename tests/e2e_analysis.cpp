@@ -26,6 +26,11 @@ const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 const char *const QUEEN_TAKEN = "3q2k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1";
 // White mates in two: 1.Rd6 (the king has b8 only) 2.Rd8 mate, and in no fewer.
 const char *const MATE_IN_TWO = "2k5/8/1K6/8/8/8/8/3R4 w - - 0 1";
+// QUEEN_TAKEN with the pawn on f2 pinned to the king by the bishop on a7: f2f3 and f2f4 are
+// moves of the pawn's but not legal ones; d1d8 still wins the queen.
+const char *const PINNED_PAWN = "3q2k1/b4pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1";
+// White queens on a8 with check; the underpromotions are legal moves too.
+const char *const PROMOTION = "7k/P7/8/8/8/8/8/K7 w - - 0 1";
 
 Lines words_of(const std::string &line) {
     std::istringstream in(line);
@@ -207,8 +212,9 @@ TEST(Analysis, MultiPvOneIsTheSpecifiedSearchAndTheConsoleShowsTheLines) {
 }
 
 // searchmoves: the root searches only the moves named, whatever is better; moves that are not
-// legal are ignored, and a list with no legal move counts as no list. It works with MultiPV,
-// with pondering and with the other limits.
+// legal are ignored (a pinned piece's moves too), and a list with no legal move counts as no
+// list. A promotion is named with its piece. It works with MultiPV, with pondering and with the
+// other limits.
 TEST(Analysis, SearchMovesRestrictsTheRoot) {
     struct Case {
         const char *fen, *go;
@@ -219,6 +225,9 @@ TEST(Analysis, SearchMovesRestrictsTheRoot) {
         { QUEEN_TAKEN, "go depth 5 searchmoves h2h3", "h2h3", { "h2h3" } },
         { QUEEN_TAKEN, "go searchmoves g2g3 e2e4 h2h4 depth 5", nullptr, { "g2g3", "h2h4" } },
         { QUEEN_TAKEN, "go depth 5 searchmoves e2e4 zz9 a1a8", "d1d8", {} },  // none is legal
+        { PINNED_PAWN, "go depth 5 searchmoves f2f3 f2f4", "d1d8", {} },      // the pawn is pinned
+        { PROMOTION, "go depth 5 searchmoves a7a8n", "a7a8n", { "a7a8n" } },
+        { PROMOTION, "go depth 5 searchmoves a7a8b a7a8r", nullptr, { "a7a8b", "a7a8r" } },
         { QUEEN_TAKEN, "go nodes 20000 searchmoves h2h3", "h2h3", { "h2h3" } },
         { START, "go movetime 200 searchmoves b1a3", "b1a3", { "b1a3" } },
     };
@@ -263,8 +272,8 @@ TEST(Analysis, SearchMovesRestrictsTheRoot) {
 
 // "go mate N": a mate in two found answers at once with the mating move and "score mate 2";
 // without another limit the search needs no clock (a bare "go" of the kept clock would stop
-// at its first check); "go mate 1" does not stop a search whose mate is two moves away, and
-// another limit of the same "go" still ends it.
+// at its first check), with several lines too; "go mate 1" does not stop a search whose mate
+// is two moves away, and another limit of the same "go" still ends it.
 TEST(Analysis, GoMateStopsOnceTheMateIsProved) {
     EngineProcess e;
     start_uci(e);
@@ -276,6 +285,18 @@ TEST(Analysis, GoMateStopsOnceTheMateIsProved) {
     EXPECT_TRUE(s.infos.back().mate);
     EXPECT_EQ(s.infos.back().score, 2);
     EXPECT_LE(s.infos.back().depth, 5) << "the search went on after the mate was proved";
+
+    // with MultiPV 2 the mate found in line 1 ends the search as well; a search that goes on
+    // has no other limit, so the wait is short and its end fails the test
+    EngineProcess m;
+    start_uci(m);
+    m.command("setoption name MultiPV value 2");
+    m.set_exchange_timeout(5000);
+    m.send(std::string("position fen ") + MATE_IN_TWO);
+    m.send("go mate 2");
+    const Lines multi = m.read_until_prefix("bestmove", 5000);
+    ASSERT_FALSE(multi.empty());
+    EXPECT_EQ(multi.back().substr(0, 13), "bestmove d1d6");
 
     Search one = run_search(e, MATE_IN_TWO, "go mate 1 depth 7");
     EXPECT_EQ(one.infos.back().depth, 7) << "no mate in one: the depth ends it";
@@ -344,6 +365,16 @@ TEST(Analysis, LimitedStrengthIsReproducibleAndPlausible) {
     const Lines stopped = a.read_until_prefix("bestmove");
     EXPECT_LT(now_ms() - started, 2000);
     EXPECT_EQ(words_of(stopped.back())[1], seeded);
+
+    // the levels just below the top, whose spread is 0 or 1, answer too
+    EngineProcess near_top;
+    start_uci(near_top);
+    near_top.command("setoption name UCI_LimitStrength value true");
+    for (int elo = 1985; elo < 1990; elo++) {
+        SCOPED_TRACE(elo);
+        near_top.command("setoption name UCI_Elo value " + std::to_string(elo));
+        run_search(near_top, fen, "go depth 3");
+    }
 
     // the top level is the full strength: the same search, node for node
     EngineProcess top_level;

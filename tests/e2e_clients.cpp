@@ -262,9 +262,10 @@ TEST(Clients, Options) {
     EXPECT_EQ(nodes_of(), first);
 }
 
-// The increment of the side to move joins the budget, at most half the clock; the move
-// overhead comes off it (the console shows the budget). The fault: at 10 s + 1 s a move,
-// the engine budgeted 0.25 s a move and ended its games with most of its clock.
+// The increment of the side to move joins the budget, up to half the clock but never below
+// the share alone; the move overhead comes off it (the console shows the budget). The
+// faults: at 10 s + 1 s a move, the engine budgeted 0.25 s a move and ended its games with
+// most of its clock; at 10 s with one move to go, a 0.1 s increment cut 8 s to 5 s.
 TEST(Clients, IncrementsAndMoveOverhead) {
     struct Case {
         const char *setup, *go, *budget;
@@ -279,8 +280,17 @@ TEST(Clients, IncrementsAndMoveOverhead) {
           "Using 1.150  secs out of 8.750 time left" },
         { "setoption name Move Overhead value 99999", "go wtime 10000",
           "Using 0.000  secs out of 9.750 time left" },
+        // 99999 is taken as the top, 5000: a 600 s clock's share of 15 s less 5 s
+        { "setoption name Move Overhead value 99999", "go wtime 600000",
+          "Using 10.000  secs out of 585.000 time left" },
         { "position startpos moves e2e4", "go wtime 10000 btime 10000 winc 3000 binc 500",
           "Using 0.750  secs out of 9.250 time left" },
+        { "", "go wtime 10000 btime 10000 movestogo 1", "Using 8.000  secs out of 2.000 time left" },
+        { "", "go wtime 10000 btime 10000 movestogo 1 winc 100",
+          "Using 8.000  secs out of 2.000 time left" },
+        // the overhead is clamped to its top, 5 s, not taken whole
+        { "setoption name Move Overhead value 99999", "go wtime 600000",
+          "Using 10.000  secs out of 585.000 time left" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.go);
@@ -291,6 +301,7 @@ TEST(Clients, IncrementsAndMoveOverhead) {
         e.send(c.go);
         const Lines lines = e.read_until_prefix("Using ");
         EXPECT_EQ(lines.back(), c.budget);
+        e.send("stop");  // the budget is what this checks, not the search
         e.read_until_prefix("bestmove");
     }
     // and the search runs for it

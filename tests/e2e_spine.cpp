@@ -65,7 +65,7 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                   (Lines{ "id name Quenox 0.5.1 ", "id author Tolvaren",
                           "option name Hash type spin default 4 min 4 max 256",
                           "option name Ponder type check default true",
-                          "option name Move Overhead type spin default 0 min 0 max 5000",
+                          "option name Move Overhead type spin default 10 min 0 max 5000",
                           "option name Clear Hash type button",
                           "option name MultiPV type spin default 1 min 1 max 64",
                           "option name UCI_LimitStrength type check default false",
@@ -118,14 +118,17 @@ TEST(Dialogue, UnknownWordsAndEmptyLines) {
     EXPECT_EQ(e.command(long_word), Lines{ "illegal command: " + long_word });
 }
 
-// A line of 16,383 characters is read whole; a longer one is refused whole with one line,
-// and its tail is not read as another command.
+// A line of 16,383 characters is read whole; a longer one, from 16,384 on, is refused whole
+// with one line, and its tail is not read as another command.
 TEST(Dialogue, LongLineIsKeptOrRefusedWhole) {
     EngineProcess e;
     const std::string kept = std::string(INPUT_SIZE - 1 - 8, 'x') + " isready";
     EXPECT_EQ(e.command(kept), Lines{ "illegal command: isready" });
-    std::string line = std::string(INPUT_SIZE - 1, 'x') + " isready";
-    EXPECT_EQ(e.command(line), Lines{ "line too long: more than 16383 characters, ignored" });
+    for (size_t length : { static_cast<size_t>(INPUT_SIZE), static_cast<size_t>(INPUT_SIZE) + 8 }) {
+        SCOPED_TRACE(length);
+        const std::string line = std::string(length - 8, 'x') + " isready";
+        EXPECT_EQ(e.command(line), Lines{ "line too long: more than 16383 characters, ignored" });
+    }
 }
 
 TEST(Dialogue, CarriageReturnsEndWords) {

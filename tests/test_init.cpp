@@ -89,9 +89,8 @@ TEST(ResetEngine, LeavesNothingOfWhatRanBefore) {
     EXPECT_EQ(search_flags, 0);
     EXPECT_EQ(search_limits.node_limit, 0u);
     EXPECT_EQ(search_limits.max_search_depth, MAX_SEARCH_DEPTH);
-    EXPECT_EQ(time_left, 0);
-    EXPECT_EQ(moves_to_go, 0);
-    EXPECT_EQ(move_overhead, 0);
+    EXPECT_EQ(kept_clock, 0);
+    EXPECT_EQ(play_options.move_overhead, 0);
     EXPECT_EQ(board.gameply, 0);
     EXPECT_EQ(ply, 0);
     const HashKey key = board.hash;

@@ -93,7 +93,7 @@ struct Chess960Row {
 
 std::vector<Chess960Row> chess960_table() {
     std::vector<Chess960Row> rows;
-    std::ifstream in(std::string(QUENOX_TEST_DATA) + "/chess960_perft.txt");
+    std::ifstream in(std::string(QUENOX_SOURCE_DIR) + "/tests/data/chess960_perft.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;

@@ -88,3 +88,30 @@ TEST(Benchmark, IterationLinesFromTheSixth) {
     }
     EXPECT_GT(early_rows, 0) << "some position changes its best move before the sixth";
 }
+
+// Plain "bench" (no depth: up to the depth of a search that names none) is bound by each
+// position's clock. The clock here jumps a second at every reading, so each position runs
+// out of its ten seconds after about a dozen polls; should the readings pass 1,000, the clock
+// stops the search itself, and the test fails rather than waiting.
+TEST(Benchmark, EachPositionEndsOnItsClock) {
+    static ClockTime now;
+    static int readings, forced;
+    now = 1000000;
+    readings = forced = 0;
+    clock_override = [] {
+        if (++readings > 1000) {
+            stop_search = 1;
+            forced++;
+        }
+        return now += 1000;
+    };
+    reset_engine();
+    testing::internal::CaptureStdout();
+    benchmark(MAX_SEARCH_DEPTH);
+    const std::string out = testing::internal::GetCapturedStdout();
+    clock_override = nullptr;
+    EXPECT_EQ(forced, 0) << "a position searched on past its clock";
+    size_t positions = 0;
+    for (size_t at = 0; (at = out.find("position   ", at)) != std::string::npos; at++) positions++;
+    EXPECT_EQ(positions, 10u);
+}

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Iterative deepening: the aspiration window and its re-search, the early stop in check with
-// a single reply, the closing printout, determinism, the pinned search signature, the
-// periodic check of the clock and the console, and the search on several threads.
+// a single reply, the closing printout, determinism, the pinned search and driver
+// signatures, the periodic check of the clock and the console, and the search on several
+// threads.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -205,6 +206,31 @@ TEST_F(Thinking, SignatureSixPliesDeep) {
     EXPECT_EQ(total, 427564u) << "the search tree changed: state the new signature";
 }
 
+// The driver's fingerprint: the same figure again after a session that leaves options, a
+// game and the table behind (it resets the engine first), and the options at their defaults
+// afterwards. The figure moves with the driver (the lines of MultiPV, searchmoves, "go mate",
+// the strength levels, the node limit), where the search signature cannot.
+TEST_F(Thinking, DriverSignatureAgainAfterASession) {
+    testing::internal::CaptureStdout();
+    const uint64_t first = driver_nodes();
+    for (const char *command : { "setoption name MultiPV value 2", "setoption name Strength Seed value 9",
+                                 "position startpos moves e2e4", "go depth 4" }) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s", command);
+        uci_command(line);
+    }
+    const uint64_t second = driver_nodes();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, 5250924u) << "the driver's searches changed: state the new driver figure";
+    EXPECT_EQ(play_options.multipv, PlayOptions{}.multipv);
+    EXPECT_EQ(play_options.limit_strength, PlayOptions{}.limit_strength);
+    EXPECT_EQ(play_options.elo, PlayOptions{}.elo);
+    EXPECT_EQ(play_options.seed, PlayOptions{}.seed);
+    EXPECT_EQ(thread_count, 1);
+    EXPECT_EQ(input_ignored, 0);
+}
+
 // ---- the periodic check, on a clock the test sets -----------------------------------------
 
 namespace {
@@ -398,6 +424,45 @@ TEST(StrengthLevels, WeakerLevelsSearchLessAndSpreadMore) {
     }
     EXPECT_EQ(strength_spread(FULL_STRENGTH_ELO), 0);
     EXPECT_GT(strength_spread(MIN_STRENGTH_ELO), 100) << "the weakest level plays clearly weaker moves";
+}
+
+namespace {
+
+// A search at limited strength elo with the seed given, without a clock, from a fresh engine
+// (as "go depth 50" would run it); returns the move it plays.
+int play_at_strength(const char *fen, int elo, int seed) {
+    reset_engine();
+    setup_position(fen);
+    SearchLimits limits;
+    limits.max_search_depth = MAX_SEARCH_DEPTH;
+    limits.strength_elo = elo;
+    limits.strength_seed = seed;
+    set_search_limits(limits, gtime());
+    testing::internal::CaptureStdout();
+    think();
+    testing::internal::GetCapturedStdout();
+    return pv[0][0];
+}
+
+const char *const OPEN_GAME = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+
+}  // namespace
+
+// A level searches no more than its node count, up to the poll interval past it. At 1,800
+// the depth it is allowed would take ten times as many: the count ends the search.
+TEST(StrengthLevels, ALevelSearchesWithinItsNodeCount) {
+    play_at_strength(OPEN_GAME, 1800, 0);
+    EXPECT_EQ(stop_search, 1) << "the depth, not the count, ended the search";
+    EXPECT_LE(searched_nodes(), strength_nodes(1800) + 8192);
+}
+
+// Each line gets a draw of its own, so over a few seeds the weakest level plays more than one
+// of its lines (with one draw shared by all, it would always play its best).
+TEST(StrengthLevels, TheSeedChangesTheLinePlayed) {
+    std::vector<int> played;
+    for (int seed = 0; seed < 8; seed++) played.push_back(play_at_strength(OPEN_GAME, MIN_STRENGTH_ELO, seed));
+    std::sort(played.begin(), played.end());
+    EXPECT_NE(played.front(), played.back()) << "every seed plays the same line";
 }
 
 // ---- the parallel search ---------------------------------------------------------------------

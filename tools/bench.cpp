@@ -2,15 +2,17 @@
 // bench.cpp -- the benchmark program: searches the ten benchmark positions in order to a
 // fixed depth in a fresh engine with the start-up 4 MB table (exactly the searches of the
 // search signature) and prints, per position, the nodes, the milliseconds and the nodes per
-// second, then the total (the signature) and the overall speed. Or, with --threads, searches
+// second, then the total (the signature) and the overall speed; then runs the "go" command
+// lines of the driver signature and prints its total. Or, with --threads, searches
 // each position for a fixed time on that many threads as a game's search runs, for the speed
 // of the parallel search.
 //
 // Usage: quenox_bench [depth]                        (default BENCH_DEPTH plies)
 //        quenox_bench --threads N [--movetime MS]    (MS per position, default 2000)
-// Output, one line per position and then two lines that scripts read:
+// Output, one line per position and then the lines that scripts read:
 //   Bench: <total nodes>            (a timed run: "Nodes: <total nodes>")
 //   Nodes/second: <nodes per second over all ten searches>
+//   Driver: <total nodes>           (the driver signature, driver_nodes; not in a timed run)
 // The engine's own reports are discarded. The search polls standard input for "stop" and
 // "quit", and a closed input would end it, so the run reads from a pipe that stays silent.
 // The timed runs' node totals depend on the machine and the moment: only their speed means
@@ -92,6 +94,17 @@ int main(int argc, char **argv) {
     std::fprintf(out, "Time (ms): %" PRIu64 "\n", total_us / 1000);
     std::fprintf(out, "%s: %" PRIu64 "\n", timed ? "Nodes" : "Bench", total);
     std::fprintf(out, "Nodes/second: %" PRIu64 "\n", per_second(total, total_us));
+    std::fflush(out);  // the search signature is out even if the driver's searches fail
+    if (!timed) {
+        // the driver signature, after the search's: it resets the engine, so it is the same
+        // whatever the depth above
+        auto start = std::chrono::steady_clock::now();
+        const uint64_t driver = driver_nodes();
+        auto stop = std::chrono::steady_clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start);
+        std::fprintf(out, "Driver time (ms): %" PRIu64 "\n", static_cast<uint64_t>(ms.count()));
+        std::fprintf(out, "Driver: %" PRIu64 "\n", driver);
+    }
     std::fclose(out);
     set_thread_count(1);
     return 0;

@@ -210,9 +210,12 @@ static bool game_over(const Game &game, int ply_cap, Reason &reason) {
 // its own allocation, run here with the same inputs as the "go" this program sends (and
 // the move overhead the run sets, see run_worker).
 static int engine_budget(int clock, int inc) {
-    time_left = clock;
-    moves_to_go = 0;
-    return static_cast<int>(alloc_time(0, inc, gtime()));
+    ClockRequest request;
+    request.time[board.side] = clock;
+    request.time_given[board.side] = 1;
+    request.increment[board.side] = inc;
+    request.overhead = play_options.move_overhead;
+    return static_cast<int>(clock_budget(request, 0, board.side, board.gameply).budget);
 }
 
 // ---- the form of the engine's lines --------------------------------------------------
@@ -643,11 +646,11 @@ static bool decode(const std::string &line, GameReport &r) {
 // there is reported as a failure of game -1 with no moves.
 static void run_worker(int first, int step, const Settings &set, int out) {
     init_quenox();
-    game_flags |= UCI_MODE;  // the budget routine prints nothing
+    game_flags |= UCI_MODE;  // the engine's routines run as in a UCI dialogue
     // the budget that judges the engine's replies spends the overhead the engine is given
     for (const std::string &o : set.options[TESTED])
         if (strncasecmp(o.c_str(), "Move Overhead=", 14) == 0)
-            move_overhead = std::clamp(std::atoi(o.c_str() + 14), 0, MAX_MOVE_OVERHEAD);
+            play_options.move_overhead = std::clamp(std::atoi(o.c_str() + 14), 0, MAX_MOVE_OVERHEAD);
     Engine engines[2];
     auto put = [out](const std::string &text) {
         for (size_t done = 0; done < text.size();) {
