@@ -160,12 +160,6 @@ void reset_consistency_sample() {
 #endif
 }
 
-// Plays `move` (a word the generators produce for board.side): squares, lists, castle
-// rights, en-passant square, fifty counter, key (by exclusive-or steps), the undo record of
-// know_stack[ply], the material of know_stack[ply + 1], move_hist; ply and gameply grow by
-// one. Does not test legality: the caller asks in_check(board.xside) and takes the move back
-// at once if the mover's king is attacked. The caller keeps ply below 59 and gameply below
-// 2047.
 // The end of every make_move: the castle rights, the key, the material, the turn, the history.
 [[gnu::always_inline]] static inline int finish_move(int move, HashKey key, Knowledge *know,
                                                      int material) {
@@ -195,7 +189,8 @@ void reset_consistency_sample() {
     return finish_move(move, castle960_pieces(move, 1, key), know, material);
 }
 
-// (WebAssembly has no tail calls without a feature its engines may lack: a plain call there.)
+// The take-back of a Chess960 castling, reached by a tail call where clang can promise one
+// (not for WebAssembly, whose tail calls need a feature its engines may lack).
 #if defined(__clang__) && !defined(__wasm__)
 #define QUENOX_TAIL_CALL [[clang::musttail]]
 #else
@@ -209,6 +204,12 @@ void reset_consistency_sample() {
     return 0;
 }
 
+// Plays `move` (a word the generators produce for board.side): squares, lists, castle
+// rights, en-passant square, fifty counter, key (by exclusive-or steps), the undo record of
+// know_stack[ply], the material of know_stack[ply + 1], move_hist; ply and gameply grow by
+// one. Does not test legality: the caller asks in_check(board.xside) and takes the move back
+// at once if the mover's king is attacked. The caller keeps ply below 59 and gameply below
+// 2047.
 int make_move(int move) {
     assert(ply >= 0 && ply < MAX_PLY - 1);
     assert(board.gameply >= 0 && board.gameply < MAX_GAME_PLY - 1);
