@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fuzz_fen.cpp -- the position text reader. A refused text must leave the previous position
-// exactly as it was; an accepted one must give a sound position that every routine behind
-// the reader can work on: the three generators, making and taking back each move, the
-// exchange evaluation, the hanging-material measure, perft and a short search.
+// fuzz_fen.cpp -- the position text reader, in standard and in Chess960 mode. A refused text
+// must leave the previous position exactly as it was; an accepted one must give a sound
+// position that every routine behind the reader can work on: the three generators, making
+// and taking back each move, the exchange evaluation, the hanging-material measure, perft and
+// a short search.
 
 #include <algorithm>
 #include <cstring>
@@ -34,13 +35,11 @@ static void make_and_take_back(const char *what) {
 }
 
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool started;
-    if (!started) {
-        silent_input();
-        started = true;
-    }
+// One reading of the text, in standard or in Chess960 mode (whose castling fields name rooks
+// and whose castlings are made by other rules).
+static int read_and_play(const uint8_t *data, size_t size, int chess960) {
     fresh_engine();
+    set_chess960_mode(chess960);
     copy_line(text, sizeof text, data, size);
     before = board;
     if (set_position(text) != 0) {
@@ -76,5 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<int> legal = root_legal_moves();
     if (pv[0][0] && std::find(legal.begin(), legal.end(), pv[0][0]) == legal.end())
         fuzz_failure("the search chose an illegal move", text);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool started;
+    if (!started) {
+        silent_input();
+        started = true;
+    }
+    read_and_play(data, size, 0);
+    read_and_play(data, size, 1);
     return 0;
 }

@@ -156,6 +156,35 @@ static inline Move *castling(Move *m, const uint8 *square, unsigned right) {
     return m;
 }
 
+// The castlings of board.side in a Chess960 layout, king side first: written when the right
+// is held, its rook stands on its start square, every square between the king and its
+// destination and between the rook and its destination (both included) is empty but for the
+// king and that rook, and no square from the king's to its destination is attacked. The
+// king's destination is tested here too, with the rook still at home, and again by the
+// caller's legality test once the rook has moved (it may have shielded the king's square).
+// Kept apart from the standard castlings, off the path of every standard position.
+[[gnu::noinline]] static Move *castling960(Move *m) {
+    const uint8 *square = board.square;
+    const int side = board.side, kf = king_square(side), rank = side == WHITE ? 0 : 0x70;
+    for (int wing = 0; wing < 2; wing++) {
+        const int r = side * 2 + wing;  // the right's bit number: CASTLE_WK 0 .. CASTLE_BQ 3
+        if (!(board.castle & (1u << r))) continue;
+        const int rf = board.castle_rook[r];
+        if (square[rf] != make_code(side, ROOK) || (kf & 0x70) != rank) continue;
+        const int kt = rank + (wing ? C_FILE : G_FILE), rt = rank + (wing ? D_FILE : F_FILE);
+        const int path[2][2] = { { kf < kt ? kf : kt, kf < kt ? kt : kf },
+                                 { rf < rt ? rf : rt, rf < rt ? rt : rf } };
+        int free = 1;
+        for (const auto &span : path)
+            for (int s = span[0]; s <= span[1] && free; s++)
+                if (s != kf && s != rf && square[s] != EMPTY) free = 0;
+        for (int s = path[0][0]; s <= path[0][1] && free; s++)
+            if (color_attacks_square(side ^ 1, s)) free = 0;
+        if (free) (m++)->move = move_word(kf, rf, CASTLE);
+    }
+    return m;
+}
+
 // Every pseudo-legal move of board.side, including moves that leave its own king attacked
 // (the callers make each move and test in_check). Writes from know_stack[ply].ms on and
 // stores the end into know_stack[ply + 1].ms; the score fields are left alone.
@@ -175,7 +204,9 @@ int generate_moves() {
     m = step(m, square, xside, king_square(side), king_move_vec);
 
     // castling: king side before queen side; only the side to move's rights
-    if (side == WHITE) {
+    if (board.castle960) {
+        m = castling960(m);
+    } else if (side == WHITE) {
         m = castling<WHITE, H1, G1>(m, square, CASTLE_WK);
         m = castling<WHITE, A1, C1>(m, square, CASTLE_WQ);
     } else {

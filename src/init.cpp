@@ -71,6 +71,7 @@ int init_vars() {
     stop_search = 0;
     kept_clock = 0;
     play_options = PlayOptions{};
+    chess960_mode = 0;
     input_ignored = 0;
     return 0;
 }
@@ -110,6 +111,10 @@ int init_board() {
     board.fifty = 0;
     board.gameply = 0;
     board.hash = 0;
+    constexpr uint8 corners[4] = { H1, A1, H8, A8 };  // the standard layout's rooks
+    for (int r = 0; r < 4; r++) board.castle_rook[r] = corners[r];
+    board.castle960 = 0;
+    set_castle_layout();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // Writes board, ply, know_stack[ply].undo/move, know_stack[ply + 1].material/ms, move_hist.
 
 #include <cassert>
+#include <utility>
 
 #include "quenox.h"
 
@@ -75,6 +76,65 @@ static constexpr std::array<uint8, 128> from_keep = make_keep(true);
 static constexpr std::array<uint8, 128> to_keep = make_keep(false);
 static_assert(from_keep[E1] == 12 && to_keep[E1] == 15 && to_keep[H8] == 11, "castle masks");
 
+// NOTE: the tables are the position's own (board.keep_from, keep_to) so that one load serves
+// every layout: the standard ones are copied there, a Chess960 layout gets its own.
+void set_castle_layout() {
+    for (int s = 0; s < 128; s++) {
+        board.keep_from[s] = from_keep[s];
+        board.keep_to[s] = to_keep[s];
+    }
+    if (!board.castle960) return;
+    for (int s = 0; s < 128; s++) board.keep_from[s] = board.keep_to[s] = 15;
+    for (int colour = WHITE; colour <= BLACK; colour++) {
+        const unsigned both = colour == WHITE ? CASTLE_WK | CASTLE_WQ : CASTLE_BK | CASTLE_BQ;
+        if (board.castle & both)
+            board.keep_from[king_square(colour)] = static_cast<uint8>(15 & ~both);
+    }
+    for (int r = 0; r < 4; r++) {
+        if (!(board.castle & (1u << r))) continue;
+        const int s = board.castle_rook[r];
+        board.keep_from[s] &= static_cast<uint8>(~(1u << r));
+        board.keep_to[s] &= static_cast<uint8>(~(1u << r));
+    }
+}
+
+// A Chess960 castling is written from the king's square to its rook's; the side of the rook
+// says the wing, and the wing the destinations: the king to the g- or c-file, the rook to the
+// f- or d-file of their rank.
+void castle_squares(int move, int *king_from, int *king_to, int *rook_from, int *rook_to) {
+    const int f = move_from(move), t = move_to(move), rank = f & 0x70;
+    *king_from = f;
+    *rook_from = t;
+    *king_to = rank + (t > f ? G_FILE : C_FILE);
+    *rook_to = rank + (t > f ? F_FILE : D_FILE);
+}
+
+// Moves the king and the rook of a Chess960 castling (forward: made, else taken back). The
+// king leaves its list and comes back on its new square, so that the rook can pass through
+// the king's squares whichever order they come in; the rook keeps its place in its list.
+// Returns the key with both pieces' entries moved.
+[[gnu::noinline]] static HashKey castle960_pieces(int move, int forward, HashKey key) {
+    uint8 *square = board.square;
+    int kf, kt, rf, rt;
+    castle_squares(move, &kf, &kt, &rf, &rt);
+    if (!forward) {
+        std::swap(kf, kt);
+        std::swap(rf, rt);
+    }
+    const int king = square[kf], rook = square[rf];
+    plist_remove(kf, king);
+    square[kf] = EMPTY;
+    if (rf != rt) {
+        square[rf] = EMPTY;
+        square[rt] = static_cast<uint8>(rook);
+        plist_relocate(rf, rt, rook);
+    }
+    square[kt] = static_cast<uint8>(king);
+    plist_insert(king, kt);
+    return key ^ zobrist_board[king][kf] ^ zobrist_board[king][kt] ^ zobrist_board[rook][rf] ^
+           zobrist_board[rook][rt];
+}
+
 // The rook's squares of a castling move, chosen by the king's to-square: g1, c1, g8, else c8.
 static inline void castle_rook(int king_to, int *rook_from, int *rook_to, int *rook) {
     switch (king_to) {
@@ -100,6 +160,50 @@ void reset_consistency_sample() {
 #endif
 }
 
+// The end of every make_move: the castle rights, the key, the material, the turn, the history.
+[[gnu::always_inline]] static inline int finish_move(int move, HashKey key, Knowledge *know,
+                                                     int material) {
+    if (board.castle) {
+        const unsigned old = board.castle;
+        board.castle &= board.keep_from[move_from(move)] & board.keep_to[move_to(move)];
+        if (board.castle != old) key ^= zobrist_castle[old] ^ zobrist_castle[board.castle];
+    }
+
+    board.hash = key;
+    know[1].material = material;
+    board.side ^= 1;
+    board.xside ^= 1;
+    board.gameply++;
+    move_hist[board.gameply].move = move;
+    move_hist[board.gameply].hash_key = key;
+#ifndef NDEBUG
+    if (debug_sample()) assert(board_is_consistent());
+#endif
+    return 0;
+}
+
+// make_move from the castling on, for a Chess960 castling (no capture, no en-passant square).
+// NOTE: apart, and reached by a tail call, so that the standard moves' make and take-back
+// neither call anything nor save more registers for it (callgrind).
+[[gnu::noinline]] static int make_castle960(int move, HashKey key, Knowledge *know, int material) {
+    return finish_move(move, castle960_pieces(move, 1, key), know, material);
+}
+
+// The take-back of a Chess960 castling, reached by a tail call where clang can promise one
+// (not for WebAssembly, whose tail calls need a feature its engines may lack).
+#if defined(__clang__) && !defined(__wasm__)
+#define QUENOX_TAIL_CALL [[clang::musttail]]
+#else
+#define QUENOX_TAIL_CALL
+#endif
+[[gnu::noinline]] static int unmake_castle960(int move) {
+    castle960_pieces(move, 0, 0);
+#ifndef NDEBUG
+    if (debug_sample()) assert(board_is_consistent());
+#endif
+    return 0;
+}
+
 // Plays `move` (a word the generators produce for board.side): squares, lists, castle
 // rights, en-passant square, fifty counter, key (by exclusive-or steps), the undo record of
 // know_stack[ply], the material of know_stack[ply + 1], move_hist; ply and gameply grow by
@@ -115,8 +219,9 @@ int make_move(int move) {
     const int side = board.side;
     const int p = square[f];
     // a move of a piece of the side to move, to another square that holds none of its own
-    // (the word 0 is no move: a1 to a1)
-    assert(on_board(f) && on_board(t) && f != t && (p >> 3) == side && (square[t] >> 3) != side);
+    // but for a Chess960 castling's rook (the word 0 is no move: a1 to a1)
+    assert(on_board(f) && on_board(t) && f != t && (p >> 3) == side &&
+           ((square[t] >> 3) != side || ((move & CASTLE) && board.castle960)));
 
     know->undo.enpassant = board.enpassant;
     know->undo.castle = board.castle;
@@ -153,43 +258,31 @@ int make_move(int move) {
         plist_insert(q, t);  // the new piece goes to the front of its list
         key ^= zobrist_board[p][f] ^ zobrist_board[q][t];
         material += piece_value[q] - piece_value[PAWN];
-    } else {
+        square[f] = EMPTY;
+    } else if (move & CASTLE) {
+        if (board.castle960) return make_castle960(move, key, know, material);
         square[t] = static_cast<uint8>(p);
         plist_relocate(f, t, p);
         key ^= zobrist_board[p][f] ^ zobrist_board[p][t];
-    }
-    square[f] = EMPTY;
-
-    if (move & CASTLE) {
+        square[f] = EMPTY;
         int rf, rt, rook;
         castle_rook(t, &rf, &rt, &rook);
         square[rf] = EMPTY;
         square[rt] = static_cast<uint8>(rook);
         plist_relocate(rf, rt, rook);
         key ^= zobrist_board[rook][rf] ^ zobrist_board[rook][rt];
+    } else {
+        square[t] = static_cast<uint8>(p);
+        plist_relocate(f, t, p);
+        key ^= zobrist_board[p][f] ^ zobrist_board[p][t];
+        square[f] = EMPTY;
     }
 
     // every double step sets the square, whether or not an enemy pawn could take
     if (square[t] == make_code(WHITE, PAWN) && t == f + 32) board.enpassant = f + 16;
     else if (square[t] == make_code(BLACK, PAWN) && t == f - 32) board.enpassant = f - 16;
 
-    if (board.castle) {
-        const unsigned old = board.castle;
-        board.castle &= from_keep[f] & to_keep[t];
-        if (board.castle != old) key ^= zobrist_castle[old] ^ zobrist_castle[board.castle];
-    }
-
-    board.hash = key;
-    know[1].material = material;
-    board.side ^= 1;
-    board.xside ^= 1;
-    board.gameply++;
-    move_hist[board.gameply].move = move;
-    move_hist[board.gameply].hash_key = key;
-#ifndef NDEBUG
-    if (debug_sample()) assert(board_is_consistent());
-#endif
-    return 0;
+    return finish_move(move, key, know, material);
 }
 
 // Takes back `move`, the move last made: the scalar fields come back from the undo record of
@@ -215,12 +308,28 @@ int unmake_move(int move) {
     board.hash = know->undo.hash;
 
     const int c = square[t];
-    square[t] = EMPTY;
     if (move & PROMO_MASK) {
+        square[t] = EMPTY;
         plist_remove(t, c);
         plist_insert(side * 8 + PAWN, f);
         square[f] = static_cast<uint8>(side * 8 + PAWN);
+    } else if (move & CASTLE) {
+        // a castling captures nothing: both pieces go back and nothing else is to be done
+        if (board.castle960) QUENOX_TAIL_CALL return unmake_castle960(move);
+        square[t] = EMPTY;
+        plist_relocate(t, f, c);
+        square[f] = static_cast<uint8>(c);
+        int rf, rt, rook;
+        castle_rook(t, &rf, &rt, &rook);
+        square[rt] = EMPTY;
+        square[rf] = static_cast<uint8>(rook);
+        plist_relocate(rt, rf, rook);
+#ifndef NDEBUG
+        if (debug_sample()) assert(board_is_consistent());
+#endif
+        return 0;
     } else {
+        square[t] = EMPTY;
         plist_relocate(t, f, c);
         square[f] = static_cast<uint8>(c);
     }
@@ -238,14 +347,6 @@ int unmake_move(int move) {
             square[t] = static_cast<uint8>(know->undo.capture);
             plist_insert(know->undo.capture, t);
         }
-    }
-
-    if (move & CASTLE) {
-        int rf, rt, rook;
-        castle_rook(t, &rf, &rt, &rook);
-        square[rt] = EMPTY;
-        square[rf] = static_cast<uint8>(rook);
-        plist_relocate(rt, rf, rook);
     }
 #ifndef NDEBUG
     if (debug_sample()) assert(board_is_consistent());

@@ -260,6 +260,16 @@ struct Board {
     HashKey hash;              // Zobrist key
     uint64_t occupied[2];      // squares of each colour's pieces as sets (square_bit_tab)
     uint64_t piece_set[16];    // squares of the pieces of each code, likewise
+    // The castling layout of the game, set with the position (set_castle_layout) and left
+    // alone by the moves: the start square of each right's rook (index: the right's bit
+    // number, CASTLE_WK first) and what a move from (keep_from) or to (keep_to) each square
+    // keeps of the rights. castle960 is 1 when a right's king or rook starts elsewhere than
+    // on e1/e8 and the corners: castling is then written as the king taking its own rook
+    // (the king's destination may be its own square) and made by the Chess960 rules.
+    uint8 castle_rook[4];
+    uint8 castle960;
+    uint8 keep_from[128];
+    uint8 keep_to[128];
 };
 
 struct Move {
@@ -552,7 +562,7 @@ struct UciOption {
     void (*apply)(int value);
     const char *takes;                           // what a bad value's reply names, or null
 };
-constexpr int UCI_OPTION_COUNT = 10;
+constexpr int UCI_OPTION_COUNT = 11;
 extern const UciOption uci_options[UCI_OPTION_COUNT];
 
 // io.cpp -- line reader, input polling, printouts
@@ -713,6 +723,11 @@ int min_dist(int i, int j);                      // min(|drank|, |dfile|)
 int diag_dist(int i, int j);                     // | |drank| - |dfile| |
 
 // util.cpp -- FEN, hash key, move notation, repetition
+// Main thread: "UCI_Chess960". While it is 1 a position text's castling field is read as
+// X-FEN or Shredder-FEN (the rights tied to the rooks it names, a field naming no such rook
+// refused) and castling is written and read as the king taking its own rook.
+extern int chess960_mode;
+void set_chess960_mode(int on);
 int set_position(const char *s);                 // 0, or -1 after "FEN error "
 int board_material();                            // piece_value of all pieces but the kings
 HashKey gen_hashkey();                           // board's key from scratch; stores nothing
@@ -783,6 +798,14 @@ inline int king_square(int colour) {
 }
 int make_move(int move);
 int unmake_move(int move);
+// Fills the keep tables of board from its layout (castle960, castle_rook, the kings' squares):
+// the standard tables when castle960 is 0, else a king's square clears both of its colour's
+// rights and each right's rook square clears that right.
+void set_castle_layout();
+// The squares of the castling `move` as the Chess960 rules place the pieces: the king from
+// and to, the rook from and to (the king's and the rook's start may be each other's
+// destinations, or their own).
+void castle_squares(int move, int *king_from, int *king_to, int *rook_from, int *rook_to);
 int make_null_move();
 int unmake_null_move();
 int board_is_consistent();                       // 1 when lists, squares, sets, guards, key agree

@@ -355,7 +355,8 @@ static void set_move_overhead(int ms) {
 // The rows (their contract is in quenox.h). "Ponder" is a check box whose value is kept
 // nowhere: pondering is what "go ponder" asks for. "Move Overhead" comes off every clock
 // budget (time.cpp); "MultiPV", "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" shape the
-// lines and the strength of the next searches (think.cpp); "Threads" restarts the pool.
+// lines and the strength of the next searches (think.cpp); "Threads" restarts the pool;
+// "UCI_Chess960" switches how position texts and castling are read and written (util.cpp).
 // NOTE: like every "setoption", "Threads" is read between searches only: during a search it is
 // an unexpected command (stop_think), so the pool never changes under a running search.
 // NOTE: "setoption" takes the first row whose name the line begins with, and Hash's fixed form
@@ -377,6 +378,8 @@ constexpr UciOption uci_options[] = {
     { "Threads", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_THREADS, &thread_count, set_thread_count,
       "a number of search threads" },
     { "UCI_ShowWDL", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &play_options.show_wdl, nullptr,
+      "the value true or false" },
+    { "UCI_Chess960", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &chess960_mode, set_chess960_mode,
       "the value true or false" },
 };
 static_assert(std::size(uci_options) == UCI_OPTION_COUNT, "the count names every row");

@@ -77,6 +77,62 @@ static int refuse_position(const Board &saved) {
     return -1;
 }
 
+int chess960_mode = 0;
+
+void set_chess960_mode(int on) { chess960_mode = on != 0; }
+
+// The castling field as Chess960 reads it, into board.castle and the layout (castle_rook,
+// castle960), the board already set up; *p at the field, left just past it. K, Q, k and q
+// name the outermost rook on that side of the king (X-FEN), a file letter the rook on that
+// file (Shredder-FEN, and X-FEN for a rook that is not the outermost): upper case White's,
+// lower case Black's, on its first rank with the king between the rooks. Null on success,
+// else why the field is refused.
+static const char *read_castling960(const char **cursor) {
+    const char *p = *cursor;
+    unsigned rights = 0;
+    uint8 rook_of[4] = {};
+    for (; *p && *p != ' '; p++) {
+        const char c = *p;
+        if (c == '-') continue;
+        const int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
+        const char letter = static_cast<char>(colour == BLACK ? c - 'a' + 'A' : c);
+        if (!(letter == 'K' || letter == 'Q' || (letter >= 'A' && letter <= 'H')))
+            return "a castling letter is K, Q or a file A to H";
+        const int rank = colour == WHITE ? 0 : 0x70, rook = make_code(colour, ROOK);
+        const int k = king_square(colour);
+        if ((k & 0x70) != rank) return "castling needs the king on its first rank";
+        int rf = -1;
+        if (letter == 'K') {
+            for (int s = rank + H_FILE; s > k && rf < 0; s--)
+                if (board.square[s] == rook) rf = s;
+        } else if (letter == 'Q') {
+            for (int s = rank + A_FILE; s < k && rf < 0; s++)
+                if (board.square[s] == rook) rf = s;
+        } else if (board.square[rank + letter - 'A'] == rook) {
+            rf = rank + letter - 'A';
+        }
+        if (rf < 0) return "the castling field names a rook that is not there";
+        const int r = colour * 2 + (rf > k ? 0 : 1);
+        if ((rights & (1u << r)) && rook_of[r] != rf)
+            return "two castling rooks on one side of the king";
+        rights |= 1u << r;
+        rook_of[r] = static_cast<uint8>(rf);
+    }
+    *cursor = p;
+    constexpr uint8 corners[4] = { H1, A1, H8, A8 };
+    board.castle = rights;
+    board.castle960 = 0;
+    for (int r = 0; r < 4; r++) {
+        if (!(rights & (1u << r))) continue;
+        board.castle_rook[r] = rook_of[r];
+        const int king_home = r < 2 ? E1 : E8;
+        if (rook_of[r] != corners[r] || king_square(r / 2) != king_home) board.castle960 = 1;
+    }
+    if (!board.castle960)
+        for (int r = 0; r < 4; r++) board.castle_rook[r] = corners[r];
+    return nullptr;
+}
+
 // Sets up the position of a FEN text. Missing side, castling and en-passant fields read as
 // "w", "-" and "-"; the half-move clock is fifty (0 when missing or not a number, at most
 // FIFTY_CLOCK_CAP), the move number is ignored (gameply restarts at 0). A refused text (see read_board_field; also one king of each colour is
@@ -97,8 +153,15 @@ int set_position(const char *s) {
     board.xside = board.side ^ 1;
     for (int i = 0; i < 2 && *p; i++) p++;
 
+    if (chess960_mode) {
+        if (const char *why = read_castling960(&p)) {
+            board = saved;
+            std::printf("FEN error (%s)\n", why);
+            return -1;
+        }
+    }
     // castling field: at most four characters, '-' clears what was read before it
-    for (int i = 0; i < 4 && *p && *p != ' '; i++, p++) {
+    for (int i = 0; !chess960_mode && i < 4 && *p && *p != ' '; i++, p++) {
         switch (*p) {
         case 'K': board.castle |= CASTLE_WK; break;
         case 'Q': board.castle |= CASTLE_WQ; break;
@@ -126,6 +189,7 @@ int set_position(const char *s) {
     // list every later routine reads.
     if (in_check(board.xside)) return refuse_position(saved);
 
+    set_castle_layout();
     board.hash = gen_hashkey();
     assert(board_is_consistent());
     return 0;
@@ -160,10 +224,21 @@ HashKey gen_hashkey() {
 
 // ---- move notation -------------------------------------------------------------------------
 
-// The long algebraic text of a move word (e2e4, e7e8q; castling as the king's move) in the
-// one buffer move_str, overwritten by the next call. The word 0 reads a1a1.
+// The to-square that a move's text names: its word's, but for a castling of the standard
+// layout in Chess960 mode, written as the king taking its rook on the corner. (A Chess960
+// layout's word already names the rook's square.) Reads nothing of the position but its
+// layout, so a line of moves ahead of the board reads right.
+static int text_to_square(int move) {
+    const int t = move_to(move);
+    if (!(move & CASTLE) || !chess960_mode || board.castle960) return t;
+    return (t & 0x70) + ((t & 7) == G_FILE ? H_FILE : A_FILE);
+}
+
+// The long algebraic text of a move word (e2e4, e7e8q; castling as the king's move, or in
+// Chess960 mode as the king taking its own rook: e1h1, b1a1) in the one buffer move_str,
+// overwritten by the next call. The word 0 reads a1a1.
 char *lan_move(int move) {
-    const int f = move_from(move), t = move_to(move);
+    const int f = move_from(move), t = text_to_square(move);
     char *s = move_str;
     *s++ = static_cast<char>('a' + (f & 15));
     *s++ = static_cast<char>('1' + (f >> 4));
@@ -177,7 +252,8 @@ char *lan_move(int move) {
     return move_str;
 }
 
-// The generated move word (with all its flags) that the text s names, or 0. Only the first
+// The generated move word (with all its flags) that the text s names (a castling as
+// lan_move writes it), or 0. Only the first
 // five characters are read (lower-case squares, a promotion letter in either case), so s may
 // go on with more moves. Generates into the list of the current ply; whether the move leaves
 // the mover's king attacked is not tested here.
@@ -195,8 +271,11 @@ int parse_move(const char *s) {
     default: break;
     }
     generate_moves();
-    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++)
-        if ((m->move & MOVE_KEY_MASK) == key) return m->move;
+    for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++) {
+        const int word = m->move & MOVE_KEY_MASK;
+        if ((m->move & CASTLE ? (word & ~0xFF) | text_to_square(m->move) : word) == key)
+            return m->move;
+    }
     return 0;
 }
 

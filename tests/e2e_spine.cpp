@@ -72,7 +72,8 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                           "option name UCI_Elo type spin default 1990 min 1000 max 1990",
                           "option name Strength Seed type spin default 0 min 0 max 2147483647",
                           "option name Threads type spin default 1 min 1 max 256",
-                          "option name UCI_ShowWDL type check default false", "uciok" }));
+                          "option name UCI_ShowWDL type check default false",
+                          "option name UCI_Chess960 type check default false", "uciok" }));
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of move.cpp: make and unmake, the null move, and a perft that checks every
 // make/unmake pair on the way.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,87 @@ TEST(Perft, StandardPositionsWithRoundTripChecks) {
         }
     }
 }
+
+// ---- Chess960 perft ------------------------------------------------------------------------
+
+namespace {
+
+// A row of the Chess960 reference table (tests/data/chess960_perft.txt, made by
+// tools/chess960_perft.py from another engine's counts): "start" rows are the 960 start
+// positions by their number, "game" rows positions from random Chess960 games.
+struct Chess960Row {
+    std::string kind, fen;
+    int number;
+    std::vector<uint64_t> leaves;  // at depths 1, 2, ...
+};
+
+std::vector<Chess960Row> chess960_table() {
+    std::vector<Chess960Row> rows;
+    std::ifstream in(std::string(QUENOX_SOURCE_DIR) + "/tests/data/chess960_perft.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
+        Chess960Row row;
+        std::istringstream head(line.substr(0, bar1)), counts(line.substr(bar2 + 1));
+        head >> row.kind >> row.number;
+        row.fen = line.substr(bar1 + 2, bar2 - bar1 - 3);
+        for (uint64_t n; counts >> n;) row.leaves.push_back(n);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+// A sample of the table, with the round-trip checks at every node: a few start positions and
+// every twentieth game position, to depth 3.
+TEST(Perft, Chess960SampleWithRoundTripChecks) {
+    const std::vector<Chess960Row> rows = chess960_table();
+    ASSERT_EQ(rows.size(), 1200u);
+    set_chess960_mode(1);
+    for (const Chess960Row &r : rows) {
+        if (r.kind == "start" ? r.number % 160 != 0 && r.number != 518 : r.number % 20 != 0)
+            continue;
+        for (int d = 1; d <= 3; d++) {
+            SCOPED_TRACE(r.kind + " " + std::to_string(r.number) + ": " + r.fen + ", depth " +
+                         std::to_string(d));
+            setup_position(r.fen.c_str());
+            know_stack[0].material = board_material();
+            fault.clear();
+            perft_path.clear();
+            uint64_t leaves = walk_legal(d, RoundTrips{});
+            ASSERT_EQ(fault, "") << "after " << path_text();
+            EXPECT_EQ(leaves, r.leaves[d - 1]);
+        }
+    }
+}
+
+// Every start position to depth 4 with the engine's own perft (evasions included): the
+// leaves at depth 4 are the paths of depth 4 less those of depth 3. In eight shards of 120
+// positions, which the suite runs side by side (all 960 take ten seconds in one).
+class Chess960StartPositions : public testing::TestWithParam<int> {};
+constexpr int CHESS960_SHARDS = 8;
+
+TEST_P(Chess960StartPositions, PerftToDepth4) {
+    set_chess960_mode(1);
+    int checked = 0;
+    for (const Chess960Row &r : chess960_table()) {
+        if (r.kind != "start" || r.number % CHESS960_SHARDS != GetParam()) continue;
+        setup_position(r.fen.c_str());
+        uint64_t paths[5] = {};
+        for (int d = 3; d <= 4; d++) {
+            nodes = 0;
+            perft(d);
+            paths[d] = nodes;
+        }
+        EXPECT_EQ(paths[4] - paths[3], r.leaves[3]) << r.number << ": " << r.fen;
+        EXPECT_EQ(paths[3], r.leaves[0] + r.leaves[1] + r.leaves[2]) << r.number << ": " << r.fen;
+        checked++;
+    }
+    EXPECT_EQ(checked, 960 / CHESS960_SHARDS);
+}
+INSTANTIATE_TEST_SUITE_P(Perft, Chess960StartPositions, testing::Range(0, CHESS960_SHARDS));
 
 // ---- single moves ---------------------------------------------------------------------------
 
@@ -175,6 +258,56 @@ TEST(MakeMove, CastlingMovesTheRookAndTheKey) {
                                   zobrist_board[c.rook][c.rook_from] ^ zobrist_board[c.rook][c.rook_to]);
         EXPECT_TRUE(board_is_consistent());
         unmake_move(c.move);
+        EXPECT_TRUE(same_position(before, true));
+    }
+}
+
+// The castlings that standard chess never shows, as the generator offers them, made and taken
+// back: where the king and the rook land, the rights and the key, and whether the move is
+// legal once made. Not offered: a square of the king's or the rook's way taken by a third
+// piece (the other castling rook too), a king in check or crossing an attacked square.
+TEST(MakeMove, Chess960Castlings) {
+    struct Case {
+        const char *fen, *text;
+        int offered, king_to, rook_to, legal;
+    } cases[] = {
+        { "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1", 1, G1, F1, 1 },  // only the rook moves
+        { "4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", 1, G1, F1, 1 },        // only the king moves
+        { "4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", 1, G1, F1, 1 },        // they swap
+        { "4k3/8/8/8/8/8/8/1KR5 w C - 0 1", "b1c1", 1, G1, F1, 1 },        // the rook on the king's way
+        { "4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", 1, C1, D1, 1 },         // queen side, king to the right
+        { "4k3/8/8/8/8/8/8/R5K1 w A - 0 1", "g1a1", 1, C1, D1, 1 },
+        { "rk6/8/8/8/8/8/8/4K3 b a - 0 1", "b8a8", 1, C8, D8, 1 },
+        { "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1b1", 1, C1, D1, 1 },
+        { "4k3/8/8/8/8/8/8/RKR5 w CA - 0 1", "b1c1", 1, G1, F1, 1 },
+        { "4k3/8/8/8/8/8/8/RKR5 w CA - 0 1", "b1a1", 0, 0, 0, 0 },         // the other rook on c1
+        { "4k3/8/8/8/8/8/8/1K3BR1 w G - 0 1", "b1g1", 0, 0, 0, 0 },        // a bishop on the way
+        { "4k3/8/8/8/8/8/8/RN1K4 w A - 0 1", "d1a1", 0, 0, 0, 0 },         // a knight on the rook's way
+        { "4kr2/8/8/8/8/8/8/1KR5 w C - 0 1", "b1c1", 0, 0, 0, 0 },         // f1 attacked
+        { "1r2k3/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1", 0, 0, 0, 0 },        // in check
+        { "k7/8/8/8/8/8/8/qRK5 w B - 0 1", "c1b1", 1, C1, D1, 0 },         // the rook shielded c1
+    };
+    set_chess960_mode(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        setup_position(c.fen);
+        const int move = parse_move(c.text);
+        ASSERT_EQ(move != 0, c.offered != 0);
+        if (!move) continue;
+        EXPECT_EQ(move & ~MOVE_KEY_MASK, CASTLE);
+        const PositionImage before = take_image();
+        const int colour = board.side, kf = move_from(move), rf = move_to(move);
+        make_move(move);
+        EXPECT_EQ(board.square[c.king_to], make_code(colour, KING));
+        EXPECT_EQ(board.square[c.rook_to], make_code(colour, ROOK));
+        for (int s : { kf, rf })
+            if (s != c.king_to && s != c.rook_to) {
+                EXPECT_EQ(board.square[s], EMPTY);
+            }
+        EXPECT_EQ(board.castle & (colour == WHITE ? 3u : 12u), 0u);
+        EXPECT_TRUE(board_is_consistent());  // the key moved both pieces
+        EXPECT_EQ(!in_check(board.xside), c.legal != 0);
+        unmake_move(move);
         EXPECT_TRUE(same_position(before, true));
     }
 }

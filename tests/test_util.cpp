@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of util.cpp: position texts and the hash key.
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "fixtures.h"
@@ -170,6 +171,106 @@ TEST(SetPosition, RefusesTheSideNotToMoveInCheck) {
     EXPECT_EQ(in_check(BLACK), 1);
 }
 
+// ---- Chess960 castling fields ---------------------------------------------------------------
+
+// X-FEN and Shredder-FEN read into the same rights, tied to the rooks they name; a layout
+// with the king on e1/e8 and the rooks of its rights on the corners is the standard one.
+TEST(SetPosition, Chess960CastlingFields) {
+    struct Case {
+        const char *fen;
+        unsigned castle;
+        int rooks[4];  // castle_rook by right, for the rights held
+        int layout960;
+    } cases[] = {
+        { "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, { H1, F1, H8, F8 }, 1 },
+        { "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", 15, { H1, F1, H8, F8 }, 1 },
+        // an inner rook needs its letter in X-FEN; K still means the outermost one
+        { "4k3/8/8/8/8/8/8/1R2K1RR w GQ - 0 1", CASTLE_WK | CASTLE_WQ, { G1, B1, 0, 0 }, 1 },
+        { "4k3/8/8/8/8/8/8/1R2K1RR w KQ - 0 1", CASTLE_WK | CASTLE_WQ, { H1, B1, 0, 0 }, 1 },
+        { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15, { H1, A1, H8, A8 }, 0 },
+        { "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 15, { H1, A1, H8, A8 }, 0 },
+        { "r3k2r/8/8/8/8/8/8/R3K2R w Ah - 0 1", CASTLE_WQ | CASTLE_BK, { 0, A1, H8, 0 }, 0 },
+        { "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0, { 0, 0, 0, 0 }, 0 },
+        { "rk5r/8/8/8/8/8/8/RK5R b kq - 0 1", CASTLE_BK | CASTLE_BQ, { 0, 0, H8, A8 }, 1 },
+    };
+    set_chess960_mode(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        setup_position(c.fen);
+        EXPECT_EQ(board.castle, c.castle);
+        EXPECT_EQ(board.castle960, c.layout960);
+        for (int r = 0; r < 4; r++) {
+            if (!(c.castle & (1u << r))) continue;
+            EXPECT_EQ(board.castle_rook[r], c.rooks[r]) << r;
+        }
+        EXPECT_TRUE(board_is_consistent());
+    }
+}
+
+// A field that names a rook that is not there, a king off its first rank, two rooks for one
+// side or a stray character is refused with its reason, and nothing changes.
+TEST(SetPosition, Chess960RefusedCastlingFields) {
+    struct Case { const char *fen, *why; } cases[] = {
+        { "4k3/8/8/8/8/8/8/4K3 w K - 0 1", "the castling field names a rook that is not there" },
+        { "4k3/8/8/8/8/8/8/R3K3 w K - 0 1", "the castling field names a rook that is not there" },
+        { "4k3/8/8/8/8/8/8/R3K2R w C - 0 1", "the castling field names a rook that is not there" },
+        { "4k3/8/8/8/8/8/8/R3K2r w H - 0 1", "the castling field names a rook that is not there" },
+        { "4k3/8/8/8/8/8/4K3/R6R w K - 0 1", "castling needs the king on its first rank" },
+        { "4k3/8/8/8/8/8/8/R3K1RR w HG - 0 1", "two castling rooks on one side of the king" },
+        { "4k3/8/8/8/8/8/8/R3K2R w Kx - 0 1", "a castling letter is K, Q or a file A to H" },
+    };
+    set_chess960_mode(1);
+    setup_position("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1");
+    const std::string before = snapshot();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(set_position(c.fen), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("FEN error (") + c.why + ")\n");
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(board.castle_rook[0], H1);
+    }
+    // the standard reading of the same texts is as before: letters alone, unverified
+    set_chess960_mode(0);
+    setup_position("4k3/8/8/8/8/8/8/4K3 w K - 0 1");
+    EXPECT_EQ(board.castle, CASTLE_WK);
+    setup_position("4k3/8/8/8/8/8/8/R3K2R w HA - 0 1");
+    EXPECT_EQ(board.castle, 0u);
+}
+
+// The key depends on the pieces and the rights only: both forms of a field, and two move
+// orders to one position, give one key, the key of that position's own text.
+TEST(SetPosition, Chess960KeysFollowPiecesAndRights) {
+    set_chess960_mode(1);
+    setup_position("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1");
+    const HashKey shredder = board.hash;
+    setup_position("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1");
+    EXPECT_EQ(board.hash, shredder);
+    auto play = [](std::initializer_list<const char *> moves) {
+        setup_position("1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1");
+        for (const char *text : moves) {
+            know_stack[ply].ms = &move_stack[0];
+            const int move = parse_move(text);
+            EXPECT_NE(move, 0) << text;
+            make_move(move);
+            EXPECT_TRUE(board_is_consistent()) << text;
+        }
+        return board.hash;
+    };
+    // every rook out and back, in two orders: the rights go one by one
+    const HashKey a = play({ "g1h1", "b8a8", "h1g1", "a8b8", "b1a1", "g8h8", "a1b1", "h8g8" });
+    const HashKey b = play({ "b1a1", "g8h8", "a1b1", "h8g8", "g1h1", "b8a8", "h1g1", "a8b8" });
+    setup_position("1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w - - 0 1");
+    EXPECT_EQ(a, board.hash);
+    EXPECT_EQ(b, board.hash);
+    const HashKey c = play({ "e1g1", "e8b8" });  // both castle: the king takes its rook
+    const HashKey d = play({ "e1b1", "e8g8" });
+    setup_position("2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 1");
+    EXPECT_EQ(c, board.hash);
+    setup_position("1r3rk1/pppppppp/8/8/8/8/PPPPPPPP/2KR2R1 w - - 0 1");
+    EXPECT_EQ(d, board.hash);
+}
+
 // ---- move notation --------------------------------------------------------------------------
 
 TEST(LanMove, Texts) {
@@ -220,6 +321,31 @@ TEST(ParseMove, PromotionsAndCastling) {
     EXPECT_EQ(parse_move("e1c1"), 0);  // no queen-side right
     setup_position("4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1");
     EXPECT_EQ(parse_move("e1g1"), 0);  // not offered: g1 is occupied
+}
+
+// In Chess960 mode castling is the king taking its own rook, in the standard layout too; the
+// king's two-square text is then no move. Standard mode reads a Chess960 layout's word as it is.
+TEST(ParseMove, Chess960Castling) {
+    set_chess960_mode(1);
+    setup_position("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(parse_move("e1h1"), mv(E1, G1, CASTLE));
+    EXPECT_EQ(parse_move("e1a1"), mv(E1, C1, CASTLE));
+    EXPECT_EQ(parse_move("e1g1"), 0);
+    EXPECT_EQ(parse_move("e1c1"), 0);
+    EXPECT_STREQ(lan_move(mv(E1, G1, CASTLE)), "e1h1");
+    EXPECT_STREQ(lan_move(mv(E8, C8, CASTLE)), "e8a8");
+    EXPECT_STREQ(lan_move(mv(E1, G1)), "e1g1");  // a king step stays what it is
+    setup_position("1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1");
+    EXPECT_EQ(parse_move("g1h1"), mv(G1, H1, CASTLE));
+    EXPECT_EQ(parse_move("g1b1"), mv(G1, B1, CASTLE));
+    EXPECT_EQ(parse_move("g1f1"), mv(G1, F1));
+    EXPECT_STREQ(lan_move(mv(G1, B1, CASTLE)), "g1b1");
+    set_chess960_mode(0);
+    EXPECT_EQ(parse_move("g1h1"), mv(G1, H1, CASTLE));
+    EXPECT_STREQ(lan_move(mv(G1, H1, CASTLE)), "g1h1");
+    setup_position("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(parse_move("e1h1"), 0);
+    EXPECT_EQ(parse_move("e1g1"), mv(E1, G1, CASTLE));
 }
 
 // ---- repetition -----------------------------------------------------------------------------

@@ -11,6 +11,10 @@ python-chess must be importable (PYTHONPATH). Example:
     PYTHONPATH=path/to/python-chess tools/client_games.py --engine build/quenox \
         --opponent /usr/games/stockfish --opponent-option UCI_LimitStrength=true \
         --opponent-option UCI_Elo=1500 --games 400 --base 1 --inc 0.01 --jobs 6
+
+With --chess960 each pair of games starts from a random Chess960 start position (the board
+a chess960 one, so that python-chess sets UCI_Chess960 and writes castling as the king taking
+its rook).
 """
 import argparse
 import concurrent.futures
@@ -30,10 +34,11 @@ def parse_options(pairs):
     return options
 
 
-def random_opening(rng, plies):
-    """A position a few random legal plies from the start, not yet decided."""
+def random_opening(rng, plies, chess960=False):
+    """A position a few random legal plies from the start (with chess960, from one of the 960
+    start positions, drawn), not yet decided."""
     while True:
-        board = chess.Board()
+        board = chess.Board.from_chess960_pos(rng.randrange(960)) if chess960 else chess.Board()
         for _ in range(plies):
             moves = list(board.legal_moves)
             if not moves:
@@ -46,7 +51,7 @@ def random_opening(rng, plies):
 def play_game(args, index):
     """One game; index is even for Quenox with White. Returns the game's record."""
     rng = random.Random(args.seed * 100003 + index // 2)
-    opening = random_opening(rng, args.opening_plies)
+    opening = random_opening(rng, args.opening_plies, args.chess960)
     ours_white = index % 2 == 0
     record = {"result": "*", "why": "", "time_loss": None, "illegal": 0, "errors": 0,
               "replies": 0, "no_ponder": 0, "plies": 0, "late_ms": 0.0}
@@ -118,6 +123,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--opening-plies", type=int, default=6)
     parser.add_argument("--max-plies", type=int, default=400)
+    parser.add_argument("--chess960", action="store_true",
+                        help="Chess960 games: python-chess then sets UCI_Chess960 on both engines")
     args = parser.parse_args()
 
     score = {"ours": 0.0, "games": 0}

@@ -128,6 +128,7 @@ async function playGame(browser, base, errors) {
   });
   assert.equal(coordStyle.color, 'rgb(255, 255, 255)', 'coordinates in white');
   assert.match(coordStyle.shadow, /rgb\(0, 0, 0\)/, 'with a dark outline, readable on both square colours');
+  assert.match(await text(page, 'variant-note'), /^Standard chess only/, 'the page names the one variant it plays');
 
   // 1. e2e4, dragged; the engine (Black) thinks and draws its line, its own moves in red.
   await drag(page, 'e2', 'e4');

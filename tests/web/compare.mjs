@@ -21,6 +21,7 @@ if (!nativeBinary || !siteDir) {
 // the search from reading the next line while it runs, which would make the transcript
 // depend on timing.
 const KIWIPETE = 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1';
+const CHESS960 = '1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1';
 const STEPS = [
   ['board', 'moves', 'perft 3'],                                       // console mode, start
   ['uci'],
@@ -29,6 +30,11 @@ const STEPS = [
   ['go depth 5'],
   ['position startpos moves e2e4 d7d5 e4d5 d8d5 b1c3', 'eval', 'hung', 'captures', 'evasions'],
   ['setboard 6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1', 'go depth 5'],          // a mate score
+  // Chess960: castling written as the king taking its rook, a refused castling field
+  ['setoption name UCI_Chess960 value true', `position fen ${CHESS960}`, 'board', 'moves', 'perft 3'],
+  ['go depth 5 searchmoves g1h1 g1b1'],
+  [`position fen ${CHESS960} moves g1b1 g8h8`, 'go depth 5'],
+  ['position fen 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1', 'board', 'setoption name UCI_Chess960 value false'],
   ['position fen 8/8/8/8/8/8/8/8 w - - 0 1', 'board', 'isready'],       // a refused FEN
 ];
 
