@@ -33,28 +33,6 @@ const char *const PINNED_PAWN = "3q2k1/b4pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1";
 // White queens on a8 with check; the underpromotions are legal moves too.
 const char *const PROMOTION = "7k/P7/8/8/8/8/8/K7 w - - 0 1";
 
-Lines words_of(const std::string &line) {
-    std::istringstream in(line);
-    Lines out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-void start_uci(EngineProcess &e) {
-    e.send("uci");
-    e.read_until("uciok");
-}
-
-bool is_legal_line(const std::string &fen, const Lines &line) {
-    Lines path;
-    for (const std::string &m : line) {
-        Lines legal = legal_moves(fen, path);
-        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
-        path.push_back(m);
-    }
-    return true;
-}
-
 // One "info depth" line with a score taken apart (info_line.h; k is 0 without the multipv
 // field). Fails the test on any other form, or on a line that does not follow.
 struct Info {

@@ -21,11 +21,6 @@ namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-void start_uci(EngineProcess &e) {
-    e.send("uci");
-    e.read_until("uciok");
-}
-
 // The depth of the last "info depth" line of a search's lines, 0 when there is none.
 int last_depth(const Lines &lines) {
     int depth = 0;

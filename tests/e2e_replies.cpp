@@ -25,18 +25,6 @@ const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 // many seconds with h2h3 alone.
 const char *const QUEENS = "qqqqqqqk/qqqqqqqq/8/8/8/8/QQQQQQQQ/KQQQQQQQ w - - 0 1";
 
-Lines words_of(const std::string &line) {
-    std::istringstream in(line);
-    Lines out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-void start_uci(EngineProcess &e) {
-    e.send("uci");
-    e.read_until("uciok");
-}
-
 // What the tests read of one "info depth" line (info_line.h takes the line apart).
 struct Info {
     int depth = 0, k = 0, score = 0;

@@ -28,21 +28,6 @@ const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 const char *const WINDOWS_FAIL = "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1";
 const char *const MIDDLEGAME = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
 
-void start_uci(EngineProcess &e) {
-    e.send("uci");
-    e.read_until("uciok");
-}
-
-bool is_legal_line(const std::string &fen, const Lines &line) {
-    Lines path;
-    for (const std::string &m : line) {
-        Lines legal = legal_moves(fen, path);
-        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
-        path.push_back(m);
-    }
-    return true;
-}
-
 long long now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())

@@ -25,23 +25,6 @@ namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-Lines words_of(const std::string &line) {
-    std::istringstream in(line);
-    Lines out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-bool is_legal_line(const std::string &fen, const Lines &before, const Lines &line) {
-    Lines path = before;
-    for (const std::string &m : line) {
-        Lines legal = legal_moves(fen, path);
-        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
-        path.push_back(m);
-    }
-    return true;
-}
-
 struct Reply {
     std::string best, ponder;  // ponder empty when none was given
     Lines infos;               // "info depth" lines
@@ -70,7 +53,7 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
         }
         if (info.kind != InfoLine::REPORT) continue;  // e.g. "got ... from line ..."
         r.infos.push_back(l);
-        EXPECT_TRUE(is_legal_line(fen, moves, info.pv)) << "a line that does not follow: " << l;
+        EXPECT_TRUE(is_legal_line(fen, info.pv, moves)) << "a line that does not follow: " << l;
     }
     const std::string &b = lines.back();
     Lines w = words_of(b);
@@ -83,7 +66,7 @@ Reply check_search(const Lines &lines, const std::string &fen, const Lines &move
         EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end())
             << "illegal best move " << r.best;
         if (!r.ponder.empty()) {
-            EXPECT_TRUE(is_legal_line(fen, moves, { r.best, r.ponder }))
+            EXPECT_TRUE(is_legal_line(fen, { r.best, r.ponder }, moves))
                 << "illegal ponder move " << r.ponder;
         }
     }
@@ -115,11 +98,6 @@ Lines read_search_below_depth(EngineProcess &e, int depth) {
     }
     ADD_FAILURE() << "no bestmove";
     return lines;
-}
-
-void start_uci(EngineProcess &e) {
-    e.send("uci");
-    e.read_until("uciok");
 }
 
 }  // namespace

@@ -30,23 +30,6 @@ namespace {
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char *const MIDDLEGAME = "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14";
 
-Lines words_of(const std::string &line) {
-    std::istringstream in(line);
-    Lines out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-bool is_legal_line(const std::string &fen, const Lines &line) {
-    Lines path;
-    for (const std::string &m : line) {
-        Lines legal = legal_moves(fen, path);
-        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
-        path.push_back(m);
-    }
-    return true;
-}
-
 // Checks the lines of one search of fen up to its "bestmove": every "info depth" line in its
 // form with a legal line and a node count that never falls, the best move legal. Returns the
 // best move.
@@ -74,11 +57,6 @@ std::string check_search(const Lines &lines, const std::string &fen) {
     const Lines legal = legal_moves(fen);
     EXPECT_NE(std::find(legal.begin(), legal.end(), best[1]), legal.end()) << lines.back();
     return best[1];
-}
-
-void start_uci(EngineProcess &e) {
-    e.send("uci");
-    e.read_until("uciok");
 }
 
 // The threads of the engine's process, as the system counts them ("Threads:" of its status).

@@ -14,6 +14,7 @@
 // deadlines and the test failures.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,3 +78,17 @@ private:
     long long exchange_deadline_ = 0;  // steady clock, ms
     std::vector<std::string> recent_;  // the last lines read, for the failure message
 };
+
+// The blank-separated words of a line.
+inline std::vector<std::string> words_of(const std::string &line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Switches the engine to the UCI dialogue and reads its reply up to "uciok".
+inline void start_uci(EngineProcess &e) {
+    e.send("uci");
+    e.read_until("uciok");
+}

@@ -43,3 +43,15 @@ inline std::vector<std::string> legal_moves(const std::string &fen,
     for (int m : root_legal_moves()) legal.push_back(lan_move(m));
     return legal;
 }
+
+// 1 when line (text moves) is legal move by move after playing before from fen.
+inline bool is_legal_line(const std::string &fen, const std::vector<std::string> &line,
+                          const std::vector<std::string> &before = {}) {
+    std::vector<std::string> path = before;
+    for (const std::string &m : line) {
+        const std::vector<std::string> legal = legal_moves(fen, path);
+        if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
+        path.push_back(m);
+    }
+    return true;
+}
