@@ -236,6 +236,9 @@ async function analyse() {
     const m = /^ ([a-h][1-8])([a-h][1-8])([nbrq]?) \((-?\d+)\)$/.exec(l);
     if (!m) continue;
     const c = { from: m[1], to: m[2], promo: m[3], value: Number(m[4]) };
+    // The engine's list holds its promotions too, which take nothing when the square ahead
+    // is empty: they are no capture to draw or to value.
+    if (!game.get(c.to) && !(game.get(c.from)?.type === 'p' && c.from[0] !== c.to[0])) continue;
     const move = legal.get(c.from + c.to + c.promo);
     if (move) captures.push({ ...c, san: move.san });
     else refused.push({ ...c, reason: illegalReason(c.from) });
@@ -243,12 +246,15 @@ async function analyse() {
   const pieces = game.board().flat().filter(Boolean)
     .map((p) => ({ square: p.square, type: p.type, colour: p.color === 'w' ? 'white' : 'black' }));
   const info = searched.filter((l) => l.startsWith('info depth') && !l.includes(' currmove ')).at(-1);
+  // Once no move is left the material that hangs and the captures nobody can make mean
+  // nothing: the view shows the result instead.
   view = {
     maps,
-    hung: hangingPieces(pieces, maps, turnColour()),
-    hungValue: hungLine ? Number(hungLine.slice(12)) : null,
-    captures,
-    refused,
+    over,
+    hung: over ? [] : hangingPieces(pieces, maps, turnColour()),
+    hungValue: over ? 0 : hungLine ? Number(hungLine.slice(12)) : null,
+    captures: over ? [] : captures,
+    refused: over ? [] : refused,
     score: over ? null : scoreOf(info, game.turn() === 'w'),
     result: gameResult(),
   };
@@ -296,21 +302,26 @@ function drawView() {
   }
   $('eval-fill').style.width = `${fill}%`;
   $('eval-label').textContent = label;
+  $('eval-bar').classList.toggle('over', Boolean(label));
 
-  // Hanging: the marks, and whatever of the engine's figure they do not account for.
+  // Hanging: the side to move's own pieces, what losing them costs that side, and whatever
+  // of the engine's figure the marks do not account for.
   const side = turnColour() === 'white' ? 'White' : 'Black';
   const marked = view.hung.reduce((sum, h) => sum + h.gain, 0);
   let hungText = '–';
-  if (view.hungValue !== null) {
+  if (view.over) {
+    hungText = `none: the game is over (${view.result.score})`;
+  } else if (view.hungValue !== null) {
     const total = view.hungValue / 100;
-    hungText = total === 0 ? `nothing for ${side}` : `${pawns(total)} pawn${total === 1 ? '' : 's'} for ${side}: ` +
-      view.hung.map((h) => `${h.square} ${pawns(h.gain)}`).join(', ');
+    hungText = total === 0 ? `none of ${side}'s pieces` : `${side}'s pieces, ${side} stands to lose ` +
+      `${pawns(total)} pawn${total === 1 ? '' : 's'}: ` + view.hung.map((h) => `${h.square} ${pawns(h.gain)}`).join(', ');
     if (Math.abs(total - marked) > 1e-9) hungText += ` (${pawns(total - marked)} of it not attributed to a piece)`;
   }
   $('hung-value').textContent = hungText;
   const parts = view.captures.map((c) => `${c.san} ${c.value > 0 ? '+' : ''}${c.value}`);
   for (const c of view.refused) parts.push(`${c.from}${c.to}${c.promo} not legal (${c.reason})`);
-  $('capture-list').textContent = parts.length ? parts.join(', ') : 'none';
+  $('capture-list').textContent = view.over ? `none: the game is over (${view.result.score})`
+    : parts.length ? parts.join(', ') : 'none';
   document.body.dataset.viewReady = String(epoch);
 }
 
@@ -381,7 +392,7 @@ function showInfo(text, whiteToMove, kind) {
     const s = document.createElement('span');
     s.className = 'line-score';
     s.textContent = scoreText(l.score);
-    li.append(s, l.san.join(' '));
+    li.append(s, ' ', l.san.join(' '));
     list.appendChild(li);
   }
   const shapes = [];
@@ -535,6 +546,7 @@ $('take-back').addEventListener('click', () => {
 $('stop').addEventListener('click', stopSearch);
 
 function startGame(fen, moves, colour) {
+  loadedHeaders = null;
   strengthSeed = Math.floor(Math.random() * 2147483647);
   startFen = fen;
   line = moves;
@@ -559,7 +571,14 @@ $('flip').addEventListener('click', () => {
   showPosition();
 });
 
+// The number of lines applies to analysis only: the selector shows in analysis mode.
+let linesOffered = false;
+function showLinesBox() {
+  $('lines-box').hidden = !(linesOffered && analysisMode());
+}
+
 $('analysis').addEventListener('change', () => {
+  showLinesBox();
   // Leaving analysis, the person takes the side to move.
   if (!analysisMode()) human = turnColour();
   positionChanged();
@@ -570,19 +589,32 @@ $('lines').addEventListener('change', () => { if (analysisMode()) positionChange
 
 // ---- PGN and FEN ----------------------------------------------------------------------------
 
+// A loaded game keeps its own headers (its players, event, date): the page adds only the
+// ones it lacks, and the result once the page knows it. A game begun here is named as played.
 function pgnText() {
   const g = new Chess(startFen || undefined);
   for (const m of line) g.move({ from: m.from, to: m.to, promotion: m.promotion });
+  const result = gameResult(g);
+  const known = result ? (result.score === '½-½' ? '1/2-1/2' : result.score) : null;
+  if (loadedHeaders) {
+    for (const [name, value] of Object.entries(loadedHeaders)) g.setHeader(name, value);
+    // moves added or taken back since the load leave its result behind
+    if (known || !loadedHeaders.Result || loadedLine !== line.map((m) => m.lan).join(' ')) {
+      g.setHeader('Result', known || '*');
+    }
+    return g.pgn();
+  }
   const engineSide = analysisMode() ? null : human === 'white' ? 'Black' : 'White';
   g.setHeader('Event', analysisMode() ? 'Analysis' : 'Game against Quenox');
   g.setHeader('Site', 'Quenox in the browser');
   g.setHeader('Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.'));
   g.setHeader('White', engineSide === 'White' ? 'Quenox' : engineSide ? 'Player' : '?');
   g.setHeader('Black', engineSide === 'Black' ? 'Quenox' : engineSide ? 'Player' : '?');
-  const result = gameResult(g);
-  g.setHeader('Result', result ? (result.score === '½-½' ? '1/2-1/2' : result.score) : '*');
+  g.setHeader('Result', known || '*');
   return g.pgn();
 }
+let loadedHeaders = null;        // the headers of the game loaded as PGN, while it is on the page
+let loadedLine = '';             // and its moves as loaded
 
 $('copy-pgn').addEventListener('click', async () => {
   const text = pgnText();
@@ -602,10 +634,39 @@ $('copy-pgn').addEventListener('click', async () => {
 async function engineRefusal(fen) {
   if (!fen) return null;
   const reply = await engine.request([`position fen ${fen}`, 'isready'], (l) => l === 'readyok');
-  return reply.find((l) => /error/i.test(l))?.trim() || null;
+  const refusal = reply.find((l) => /error/i.test(l))?.trim() || null;
+  return refusal && refusal === 'FEN error' ? `${refusal}: ${refusalReason(fen)}` : refusal;
 }
 
-async function loadGame(fen, moves, what) {
+// The engine names no reason for a FEN it refuses; of what it checks, chess.js passes only
+// a position whose side not to move stands in check.
+function refusalReason(fen) {
+  const fields = fen.split(' ');
+  const mover = fields[1] === 'b' ? 'Black' : 'White', other = mover === 'White' ? 'Black' : 'White';
+  try {
+    fields[1] = fields[1] === 'b' ? 'w' : 'b';
+    fields[3] = '-';
+    if (new Chess(fields.join(' ')).inCheck()) return `${other} is in check with ${mover} to move`;
+  } catch { /* no better reason to give */ }
+  return 'not a position it plays';
+}
+
+// chess.js's reasons name the field; for the piece placement the rank and the character too.
+function fenReason(text) {
+  const why = validateFen(text).error.replace(/^Invalid FEN: /, '');
+  const ranks = text.split(' ')[0].split('/');
+  if (ranks.length === 8 && /piece data/.test(why)) {
+    for (let r = 0; r < 8; r++) {
+      const bad = /[^pnbrqkPNBRQK1-8]/.exec(ranks[r]);
+      if (bad) return `${why}: "${bad[0]}" on rank ${8 - r} ("${ranks[r]}")`;
+      const squares = [...ranks[r]].reduce((n, c) => n + (/\d/.test(c) ? Number(c) : 1), 0);
+      if (squares !== 8 || /\d\d/.test(ranks[r])) return `${why}: rank ${8 - r} ("${ranks[r]}") holds ${squares} squares`;
+    }
+  }
+  return why;
+}
+
+async function loadGame(fen, moves, what, headers = null) {
   const refusal = await engineRefusal(fen);
   if (refusal) {
     setStatus(`the engine refuses this ${what} (${refusal}); the game is unchanged`);
@@ -613,7 +674,21 @@ async function loadGame(fen, moves, what) {
   }
   abandonSearch();
   startGame(fen, moves, null);
+  loadedHeaders = headers;
+  loadedLine = moves.map((m) => m.lan).join(' ');
   positionChanged();
+}
+
+// chess.js names the move it cannot play; the page adds where it stands in the game.
+function pgnReason(text, error) {
+  const bad = /^Invalid move in PGN: (.*)$/.exec(error.message);
+  if (!bad) return error.message;
+  const body = text.replace(/\[[^\]]*\]/g, ' ').replace(/\{[^}]*\}/g, ' ').replace(/;[^\n]*/g, ' ');
+  const tokens = body.split(/\s+/).filter((t) => t && !/^\d+\.+$/.test(t) && !/^(\*|1-0|0-1|1\/2-1\/2)$/.test(t))
+    .map((t) => t.replace(/^\d+\.+/, ''));
+  const ply = tokens.indexOf(bad[1]);
+  if (ply < 0) return `${bad[1]} is not a legal move`;
+  return `move ${Math.floor(ply / 2) + 1}${ply % 2 ? '…' : '.'} ${bad[1]} is not legal there`;
 }
 
 $('load').addEventListener('click', () => {
@@ -627,11 +702,11 @@ $('load').addEventListener('click', () => {
   try {
     g.loadPgn(text);
   } catch (e) {
-    const fenWhy = /^\S+\/\S+/.test(text) ? `not a usable FEN (${validateFen(text).error})` : `not a PGN (${e.message})`;
+    const fenWhy = /^\S+\/\S+/.test(text) ? `not a usable FEN (${fenReason(text)})` : `not a PGN (${pgnReason(text, e)})`;
     setStatus(`${fenWhy}; the game is unchanged`);
     return;
   }
-  loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game');
+  loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game', g.getHeaders());
 });
 
 // ---- start --------------------------------------------------------------------------------
@@ -651,7 +726,8 @@ function readOptions(reply) {
     const max = Math.min(MAX_LINES, declared.MultiPV.max || 1);
     for (let n = 1; n <= max; n++) $('lines').add(new Option(String(n), String(n)));
     $('lines').value = String(Math.min(3, max));
-    $('lines-box').hidden = max < 2;
+    linesOffered = max >= 2;
+    showLinesBox();
   } else {
     delete declared.MultiPV;
   }
