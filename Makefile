@@ -180,7 +180,8 @@ web: check-web node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target quenox
 	rm -rf build-web/site
 	mkdir -p build-web/site/lib/chessground
-	cp $(WEB_PAGE) build-web/quenox.js build-web/quenox.wasm build-web/site/
+	cp $(WEB_PAGE) build-web/quenox.wasm build-web/site/
+	cat web/worker-guard.js build-web/quenox.js > build-web/site/quenox.js
 	cp node_modules/chessground/dist/*.js node_modules/chessground/assets/*.css build-web/site/lib/chessground/
 	cp node_modules/chess.js/dist/esm/chess.js build-web/site/lib/
 	{ cat web/licenses.txt; \
@@ -192,7 +193,8 @@ web: check-web node_modules/.package-lock.json
 web-package: web
 	rm -rf build-web/package build-web/quenox-*.tgz
 	mkdir -p build-web/package
-	cp build-web/quenox.js build-web/quenox.wasm web/package/README.md web/package/NOTICES.txt COPYING build-web/package/
+	cp build-web/site/quenox.js build-web/quenox.wasm web/package/NOTICES.txt COPYING build-web/package/
+	node web/package/readme.mjs build-web/package/quenox.js web/package/README.md build-web/package/README.md
 	sed 's/@VERSION@/$(WEB_VERSION)/' web/package/package.json.in > build-web/package/package.json
 	cd build-web && npm pack ./package
 
