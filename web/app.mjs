@@ -111,6 +111,7 @@ const BRUSHES = {
   even: { key: 'qce', color: '#4a4a4a', opacity: 1, lineWidth: 6 },
   loss: { key: 'qcl', color: '#68217a', opacity: 1, lineWidth: 6 },
   hung: { key: 'qh', color: '#e68f00', opacity: 1, lineWidth: 6 },
+  better: { key: 'qbt', color: '#c98a00', opacity: 0.9, lineWidth: 10 },
 };
 
 const play = Chessground($('play-board'), {
@@ -161,6 +162,7 @@ function showPosition() {
   for (const [id, off] of [['nav-start', cursor === 0], ['nav-back', cursor === 0],
     ['nav-forward', cursor === line.length], ['nav-end', cursor === line.length]]) $(id).disabled = off;
   $('stop').disabled = !search;
+  drawReview();
   const result = gameResult();
   $('result').hidden = !result;
   $('result').textContent = result ? `${result.score}, ${result.text}` : '';
@@ -182,6 +184,14 @@ function showMoveList() {
     const span = document.createElement('span');
     span.textContent = m.san;
     span.dataset.ply = String(i + 1);
+    const mark = reviewMark(i + 1);
+    if (mark) {
+      const b = document.createElement('b');
+      b.className = `mark ${mark.name}`;
+      b.textContent = mark.glyph;
+      b.title = `${mark.name}: loses ${pawns(mark.loss)} against ${mark.better}`;
+      span.append(b);
+    }
     if (i + 1 === cursor) span.className = 'current';
     span.addEventListener('click', () => goTo(i + 1));
     li.append(span, ' ');
@@ -480,14 +490,18 @@ function abandonSearch() {
 function positionChanged(keepInfo = false) {
   epoch++;
   abandonSearch();
+  // a review is of one line of moves: another line drops it
+  if (review && review.key !== lineKey()) dropReview();
   view = null;
   if (keepInfo) play.setAutoShapes([]);
   else clearInfo();
   showPosition();
+  if (review && !review.running) play.setAutoShapes(reviewArrow());
   drawView();
   analyse();
   const result = gameResult();
   if (result && game.moves().length === 0) setStatus(`game over: ${result.score}, ${result.text}`);
+  else if (reviewing()) setStatus(`reviewing… (move ${cursor} of ${line.length} on the board)`);
   else if (analysisMode()) engineAnalyse();
   else if (result) setStatus(`game over: ${result.score}, ${result.text}`);
   else if (turnColour() !== human && cursor === line.length) enginePlay();
@@ -709,6 +723,226 @@ $('load').addEventListener('click', () => {
   loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game', g.getHeaders());
 });
 
+// ---- the review of a whole game -------------------------------------------------------------
+
+// Every position of the game searched to the chosen limit, one request at a time (the view of
+// the position on the board gets its turn between them), then each move marked by what it
+// lost, for its mover, against the engine's score before it.
+const CLIP = 10;                 // pawns: the graph's range; a mate counts as this much
+const MARKS = [                  // from the largest loss down
+  { name: 'blunder', glyph: '??', nag: 4, loss: 2 },
+  { name: 'mistake', glyph: '?', nag: 2, loss: 1 },
+  { name: 'inaccuracy', glyph: '?!', nag: 6, loss: 0.5 },
+];
+let review = null;               // { key, scores: [White's score per position], best: [uci], running, stopped }
+
+const lineKey = () => (startFen || '') + '|' + line.map((m) => m.lan).join(' ');
+const reviewing = () => Boolean(review && review.running);
+const clipped = (s) => !s ? 0 : s.kind === 'mate' ? Math.sign(s.value || 1) * CLIP : Math.max(-CLIP, Math.min(CLIP, s.value / 100));
+
+// The score of a position the game ends in, which no search gives: a mate, or a draw.
+function finalScore(g) {
+  if (g.isCheckmate()) return { kind: 'mate', value: g.turn() === 'w' ? -0 - 1e-9 : 1e-9, over: true };
+  return { kind: 'cp', value: 0, over: true };
+}
+
+function dropReview() {
+  if (review) review.stopped = true;
+  review = null;
+  $('review-progress').value = 0;
+}
+
+// The mark of move `ply` (1 = the first), or null: what it lost for the side that made it.
+function reviewMark(ply) {
+  if (!review || review.scores[ply] === undefined || review.scores[ply - 1] === undefined) return null;
+  const white = line[ply - 1].color === 'w';
+  const loss = (clipped(review.scores[ply - 1]) - clipped(review.scores[ply])) * (white ? 1 : -1);
+  const mark = MARKS.find((m) => loss >= m.loss - 1e-9);
+  const best = review.best[ply - 1];
+  if (!mark) return null;
+  const playedLan = line[ply - 1].lan;
+  const better = best && best !== playedLan ? sanOf(ply - 1, best) : null;
+  return { ...mark, loss, better: better || 'the engine\'s best', bestUci: better ? best : null };
+}
+
+// The SAN of a UCI move in the position before move `ply` + 1.
+function sanOf(ply, uci) {
+  const g = new Chess(startFen || undefined);
+  for (const m of line.slice(0, ply)) g.move({ from: m.from, to: m.to, promotion: m.promotion });
+  try {
+    return g.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] || undefined }).san;
+  } catch {
+    return null;
+  }
+}
+
+const SVG = 'http://www.w3.org/2000/svg';
+function svg(tag, attrs) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+  return e;
+}
+
+// The graph: x from move 1 to the last, y from +10 (top) to -10; White's area light above the
+// curve's fill, one point per move, the marks coloured, the move on the board a line.
+function drawReview() {
+  const box = $('review-box'), graph = $('review-graph');
+  $('review').disabled = reviewing() || line.length === 0;
+  $('review-stop').disabled = !reviewing();
+  const done = review && !review.running && review.scores.length === line.length + 1;
+  $('copy-review').disabled = !done;
+  box.hidden = !review;
+  graph.innerHTML = '';
+  if (!review) return;
+  const W = 400, H = 100, n = line.length;
+  const x = (ply) => n <= 1 ? W / 2 : (ply - 1) * W / (n - 1);
+  const y = (v) => H / 2 - v * (H / 2) / CLIP;
+  graph.append(svg('rect', { x: 0, y: 0, width: W, height: H, class: 'black-area' }));
+  const pts = [];
+  for (let ply = 1; ply <= n; ply++) if (review.scores[ply] !== undefined) pts.push([x(ply), y(clipped(review.scores[ply]))]);
+  if (pts.length) {
+    const area = `M ${pts[0][0]} ${H} ` + pts.map(([a, b]) => `L ${a} ${b}`).join(' ') + ` L ${pts.at(-1)[0]} ${H} Z`;
+    graph.append(svg('path', { d: `M 0 0 L ${W} 0 L ${W} ${H} L 0 ${H} Z`, class: 'black-area' }));
+    graph.append(svg('path', { d: area, class: 'white-area' }));
+    graph.append(svg('polyline', { points: pts.map((p) => p.join(',')).join(' '), class: 'curve' }));
+  }
+  graph.append(svg('line', { x1: 0, y1: H / 2, x2: W, y2: H / 2, stroke: '#999', 'stroke-width': 0.5 }));
+  if (cursor >= 1) graph.append(svg('line', { x1: x(cursor), y1: 0, x2: x(cursor), y2: H, class: 'now' }));
+  for (let ply = 1; ply <= n; ply++) {
+    if (review.scores[ply] === undefined) continue;
+    const mark = reviewMark(ply);
+    const dot = svg('ellipse', { cx: x(ply), cy: y(clipped(review.scores[ply])), rx: mark ? 4 : 1.6, ry: mark ? 6 : 2.4,
+      class: `point${mark ? ' ' + mark.name : ''}` });
+    dot.dataset.ply = String(ply);
+    graph.append(dot);
+  }
+}
+
+// A click or a drag on the graph goes to the move under the pointer.
+{
+  const graph = $('review-graph');
+  const toMove = (event) => {
+    const r = graph.getBoundingClientRect(), n = line.length;
+    if (!n || !r.width) return;
+    const ply = n === 1 ? 1 : Math.round((event.clientX - r.left) / r.width * (n - 1)) + 1;
+    if (ply !== cursor) goTo(Math.max(1, Math.min(n, ply)));
+  };
+  let dragging = false;
+  graph.addEventListener('pointerdown', (e) => { dragging = true; graph.setPointerCapture(e.pointerId); toMove(e); });
+  graph.addEventListener('pointermove', (e) => { if (dragging) toMove(e); });
+  graph.addEventListener('pointerup', () => { dragging = false; });
+  graph.addEventListener('pointercancel', () => { dragging = false; });
+}
+
+// The better move as an arrow, on the board after a marked move.
+function reviewArrow() {
+  const mark = cursor >= 1 ? reviewMark(cursor) : null;
+  if (!mark || !mark.bestUci) return [];
+  return [{ orig: mark.bestUci.slice(0, 2), dest: mark.bestUci.slice(2, 4), brush: 'better' }];
+}
+
+async function runReview() {
+  if (reviewing() || !line.length) return;
+  abandonSearch();
+  const key = lineKey();
+  const mine = { key, scores: [], best: [], running: true, stopped: false };
+  review = mine;
+  const limit = $('review-limit').value;
+  const progress = $('review-progress');
+  progress.max = line.length + 1;
+  progress.value = 0;
+  drawReview();
+  setStatus('reviewing…');
+  const positions = [];
+  {
+    const g = new Chess(startFen || undefined);
+    positions.push({ moves: [], over: false, g: new Chess(g.fen()) });
+    line.forEach((m, i) => {
+      g.move({ from: m.from, to: m.to, promotion: m.promotion });
+      positions.push({ moves: line.slice(0, i + 1).map((x) => x.lan), g: new Chess(g.fen()) });
+    });
+  }
+  for (let i = 0; i < positions.length && !mine.stopped; i++) {
+    const p = positions[i];
+    if (p.g.moves().length === 0) {
+      mine.scores[i] = finalScore(p.g);
+    } else {
+      const setup = (startFen ? `position fen ${startFen}` : 'position startpos') + (p.moves.length ? ` moves ${p.moves.join(' ')}` : '');
+      const answer = await engine.request(() => mine.stopped ? null : [...optionLines('view'), setup, `go ${limit}`],
+        (l) => l.startsWith('bestmove'));
+      if (mine.stopped) break;
+      const info = answer.filter((l) => l.startsWith('info depth') && / score /.test(l) && !/ multipv [2-9]/.test(l)).at(-1);
+      mine.scores[i] = scoreOf(info, p.g.turn() === 'w') || { kind: 'cp', value: 0 };
+      mine.best[i] = (/^bestmove (\S+)/.exec(answer.at(-1) || '') || [])[1];
+    }
+    progress.value = i + 1;
+    if (review === mine) { showMoveList(); drawReview(); }
+  }
+  mine.running = false;
+  if (review !== mine) return;
+  showPosition();
+  play.setAutoShapes(reviewArrow());
+  document.body.dataset.reviewDone = mine.stopped ? 'stopped' : 'done';
+  setStatus(mine.stopped ? `review stopped after ${progress.value} of ${progress.max} positions` : 'review done: the marks are in the move list and on the graph');
+  if (mine.stopped) return;
+  positionChanged();
+}
+
+$('review').addEventListener('click', runReview);
+$('review-stop').addEventListener('click', () => {
+  if (!reviewing()) return;
+  review.stopped = true;
+  engine.send('stop');
+});
+
+// The reviewed game as PGN: the page's headers, each move with its mark (glyph and NAG) and
+// the evaluation after it as an [%eval] comment, in pawns or as #N for a mate.
+function evalText(s) {
+  if (s.over && s.kind === 'mate') return s.value > 0 ? '#0' : '#-0';
+  if (s.kind === 'mate') return `#${s.value}`;
+  return (s.value / 100).toFixed(2);
+}
+
+function reviewedPgn() {
+  const plain = pgnText();
+  const headers = plain.slice(0, plain.indexOf('\n\n'));
+  const result = /\[Result "([^"]*)"\]/.exec(headers)?.[1] || '*';
+  const first = new Chess(startFen || undefined);
+  let number = first.moveNumber();
+  const words = [];
+  line.forEach((m, i) => {
+    if (m.color === 'w') words.push(`${number}.`);
+    else if (i === 0) words.push(`${number}...`);
+    const mark = reviewMark(i + 1);
+    words.push(m.san + (mark ? mark.glyph : ''));
+    if (mark) words.push(`$${mark.nag}`);
+    words.push(`{[%eval ${evalText(review.scores[i + 1])}]}`);
+    if (m.color === 'b') number++;
+  });
+  words.push(result);
+  const lines = [];
+  let current = '';
+  for (const w of words) {
+    if (current && current.length + 1 + w.length > 79) { lines.push(current); current = w; }
+    else current = current ? `${current} ${w}` : w;
+  }
+  if (current) lines.push(current);
+  return `${headers}\n\n${lines.join('\n')}\n`;
+}
+
+$('copy-review').addEventListener('click', async () => {
+  if (!review || review.running) return;
+  const text = reviewedPgn();
+  $('pgn-text').value = text;
+  try {
+    await navigator.clipboard.writeText(text);
+    setStatus('the reviewed game is copied as PGN (and shown below)');
+  } catch {
+    $('pgn-text').select();
+    setStatus('the reviewed game is below as PGN: copy it from there');
+  }
+});
+
 // ---- start --------------------------------------------------------------------------------
 
 // The options of the "uci" reply that the page offers controls for: several lines in analysis
@@ -769,6 +1003,8 @@ window.quenoxPage = {
   get lines() { return lines; },
   get thinking() { return search !== null; },
   pgn: pgnText,
+  reviewedPgn: () => reviewedPgn(),
+  get review() { return review; },
 };
 
 if (engine) {

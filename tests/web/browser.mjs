@@ -480,6 +480,79 @@ async function declaredOptions(browser, base, errors) {
   await page.close();
 }
 
+// ---- 6. the review of a whole game ------------------------------------------------------------
+
+// A 40-move game of the engine against itself, White searching 3 plies and Black 1, so that
+// Black errs (27... Qxc6 drops the queen), reviewed at depth 4.
+const REVIEW_PGN = `[Event "Review test"]
+[White "Ann Example"]
+[Black "Bo Example"]
+[Result "*"]
+
+1. Nf3 Nf6 2. Nc3 Nc6 3. d4 d5 4. Bf4 Bf5 5. e3 e6 6. Bb5 Bd6 7. Bxd6 Qxd6 8. Ne5 O-O
+9. Bxc6 bxc6 10. O-O c5 11. Nb5 Qe7 12. Nc6 Qd7 13. Nbxa7 Ne4 14. f3 Nf6 15. dxc5 Rfe8
+16. a4 e5 17. b4 h6 18. a5 h5 19. Qd2 h4 20. b5 h3 21. g4 Bg6 22. g5 Nh5 23. e4 Nf4
+24. Nxe5 Ne2+ 25. Qxe2 Rxe5 26. f4 Rxe4 27. c6 Qxc6 28. Nxc6 Rxe2 29. f5 Bh5 30. Rf2 Re3
+31. Rd2 Bf3 32. a6 Rae8 33. Rd3 Re1+ 34. Rxe1 Rxe1+ 35. Kf2 Rb1 36. a7 Ra1 37. Kxf3 f6
+38. Rxd5 fxg5 39. Rd8+ Kf7 40. a8=Q Rxa8 *`;
+
+async function gameReview(browser, base, errors) {
+  const page = await openPage(browser, base, '', errors);
+  await page.$eval('#pgn-text', (t, v) => { t.value = v; }, REVIEW_PGN);
+  await page.click('#load');
+  await page.waitForFunction(() => window.quenoxPage.line.length === 80 && document.body.dataset.viewReady, { timeout: WAIT });
+  await page.select('#review-limit', 'depth 4');
+  await page.click('#review');
+  // the page stays live while the review runs: a move back is shown at once
+  await page.waitForFunction(() => window.quenoxPage.review && window.quenoxPage.review.scores.length > 5, { timeout: WAIT });
+  await page.click('#nav-start');
+  await page.waitForFunction(() => window.quenoxPage.cursor === 0, { timeout: WAIT });
+  await page.waitForFunction(() => document.body.dataset.reviewDone === 'done', { timeout: 120000 });
+  const graph = await page.evaluate(() => ({
+    points: document.querySelectorAll('#review-graph .point').length,
+    marked: [...document.querySelectorAll('#review-graph .point')].filter((p) => /inaccuracy|mistake|blunder/.test(p.getAttribute('class'))).length,
+    listMarks: [...document.querySelectorAll('#moves .mark')].map((m) => m.textContent),
+    progress: [document.getElementById('review-progress').value, document.getElementById('review-progress').max],
+  }));
+  assert.equal(graph.points, 80, 'one point per move');
+  assert.deepEqual(graph.progress, [81, 81], 'the progress bar full');
+  assert.ok(graph.listMarks.length >= 1, `marks in the move list: ${graph.listMarks}`);
+  assert.equal(graph.marked, graph.listMarks.length, 'the same marks on the graph');
+  for (const m of graph.listMarks) assert.match(m, /^(\?!|\?|\?\?)$/);
+  // the first blunder, with the better move as an arrow once it is on the board
+  const blunderPly = await page.evaluate(() => Number([...document.querySelectorAll('#moves span')]
+    .find((s) => s.querySelector('.mark')?.textContent === '??')?.dataset.ply || 0));
+  assert.ok(blunderPly > 0, 'a blunder is marked');
+  // a click on the graph goes to a move; there the better move is an arrow
+  const box = await (await page.$('#review-graph')).boundingBox();
+  await page.mouse.click(box.x + box.width * (blunderPly - 1) / 79, box.y + box.height / 2);
+  await page.waitForFunction((p) => window.quenoxPage.cursor === p, { timeout: WAIT }, blunderPly);
+  await page.waitForFunction(() => [...document.querySelectorAll('#play-board svg.cg-shapes line')]
+    .some((l) => l.getAttribute('stroke') === '#c98a00'), { timeout: WAIT });
+  // a drag along the graph follows the pointer
+  await page.mouse.move(box.x + 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.25, box.y + box.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => Math.abs(window.quenoxPage.cursor - 21) <= 1, { timeout: WAIT });
+  await page.mouse.click(box.x + box.width * (blunderPly - 1) / 79, box.y + box.height / 2);
+  await page.waitForFunction((p) => window.quenoxPage.cursor === p && document.body.dataset.viewReady, { timeout: WAIT }, blunderPly);
+  await shot(page, 'review.png');
+
+  // the reviewed PGN: an [%eval] per move, the marks as glyphs and NAGs, the headers kept; it
+  // loads back as the same game
+  await page.click('#copy-review');
+  const pgn = await page.$eval('#pgn-text', (t) => t.value);
+  assert.equal((pgn.match(/\{\[%eval (#-?\d+|-?\d+\.\d\d)\]\}/g) || []).length, 80, 'an [%eval] comment per move');
+  assert.match(pgn, /[a-h1-8+#=QRBNK]\?\?\s\$4\s\{\[%eval /, 'a blunder as ?? and $4');
+  assert.ok(pgn.includes('[White "Ann Example"]'), 'the headers kept');
+  await page.click('#load');
+  await page.waitForFunction(() => window.quenoxPage.line.length === 80 && document.body.dataset.viewReady, { timeout: WAIT });
+  assert.match(await text(page, 'status'), /^your move/, 'the reviewed PGN loads back');
+  console.log(`ok: a review of 80 moves at depth 4: marks ${graph.listMarks.join(' ')}, the PGN with its evaluations loads back`);
+  await page.close();
+}
+
 // ---- 5. narrow screens: a phone and a tablet held upright -------------------------------------
 
 // The two boards one above the other, each as wide as the screen allows; nothing wider than
@@ -562,6 +635,7 @@ async function main() {
     await positions(browser, `http://127.0.0.1:${own.address().port}/`, errors);
     await declaredOptions(browser, plain.url, errors);
     await narrowScreens(browser, plain.url, errors);
+    await gameReview(browser, plain.url, errors);
     await failures(browser);
     assert.deepEqual(errors, [], 'the page logged no errors');
   } finally {
