@@ -123,8 +123,8 @@ clean:
 # manual page, the user's README. Built the Debian way (debian/: dh with its CMake support,
 # the hardening flags of dpkg-buildflags, clang++ with LTO as the release build), by
 # dpkg-buildpackage in a clean copy of the tree in build-deb/, which also receives the
-# results. QUENOX_MAINTAINER="Name <address>" names the maintainer (debian/rules says
-# what it is without).
+# results. QUENOX_MAINTAINER="Name <address>" names the maintainer in the .deb and, as its
+# Maintainer and Changed-By, in the .changes file (debian/rules says what it is without).
 PACKAGE_TOOLS = dpkg-buildpackage:dpkg-dev dh:debhelper cmake:cmake clang++:clang llvm-ar:llvm \
   /usr/share/build-essential/list:build-essential
 .PHONY: package windows check-package
@@ -139,7 +139,8 @@ package: check-package
 	else \
 	  tar -c --exclude='./build*' --exclude=./node_modules -f - . | tar -x -C build-deb/quenox; \
 	fi
-	cd build-deb/quenox && dpkg-buildpackage -us -uc -b $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
+	cd build-deb/quenox && maintainer="$$(debian/rules -s print-maintainer)" && \
+	  dpkg-buildpackage -us -uc -b -m"$$maintainer" -e"$$maintainer" $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
 	@ls build-deb/quenox_*.deb
 
 # quenox.exe for 64-bit Windows, cross-compiled with clang for mingw-w64 into build-windows/
