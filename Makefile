@@ -123,8 +123,8 @@ clean:
 # manual page, the user's README. Built the Debian way (debian/: dh with its CMake support,
 # the hardening flags of dpkg-buildflags, clang++ with LTO as the release build), by
 # dpkg-buildpackage in a clean copy of the tree in build-deb/, which also receives the
-# results. QUENOX_MAINTAINER="Name <address>" names the maintainer (debian/rules says
-# what it is without).
+# results. QUENOX_MAINTAINER="Name <address>" names the maintainer in the .deb and, as its
+# Maintainer and Changed-By, in the .changes file (debian/rules says what it is without).
 PACKAGE_TOOLS = dpkg-buildpackage:dpkg-dev dh:debhelper cmake:cmake clang++:clang llvm-ar:llvm \
   /usr/share/build-essential/list:build-essential
 .PHONY: package windows check-package
@@ -139,7 +139,8 @@ package: check-package
 	else \
 	  tar -c --exclude='./build*' --exclude=./node_modules -f - . | tar -x -C build-deb/quenox; \
 	fi
-	cd build-deb/quenox && dpkg-buildpackage -us -uc -b $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
+	cd build-deb/quenox && maintainer="$$(debian/rules -s print-maintainer)" && \
+	  dpkg-buildpackage -us -uc -b -m"$$maintainer" -e"$$maintainer" $(if $(filter-out 1,$(JOBS)),-j$(JOBS))
 	@ls build-deb/quenox_*.deb
 
 # quenox.exe for 64-bit Windows, cross-compiled with clang for mingw-w64 into build-windows/
@@ -180,7 +181,8 @@ web: check-web node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target quenox
 	rm -rf build-web/site
 	mkdir -p build-web/site/lib/chessground
-	cp $(WEB_PAGE) build-web/quenox.js build-web/quenox.wasm build-web/site/
+	cp $(WEB_PAGE) build-web/quenox.wasm build-web/site/
+	cat web/worker-guard.js build-web/quenox.js > build-web/site/quenox.js
 	cp node_modules/chessground/dist/*.js node_modules/chessground/assets/*.css build-web/site/lib/chessground/
 	cp node_modules/chess.js/dist/esm/chess.js build-web/site/lib/
 	{ cat web/licenses.txt; \
@@ -192,7 +194,8 @@ web: check-web node_modules/.package-lock.json
 web-package: web
 	rm -rf build-web/package build-web/quenox-*.tgz
 	mkdir -p build-web/package
-	cp build-web/quenox.js build-web/quenox.wasm web/package/README.md web/package/NOTICES.txt COPYING build-web/package/
+	cp build-web/site/quenox.js build-web/quenox.wasm web/package/NOTICES.txt COPYING build-web/package/
+	node web/package/readme.mjs build-web/package/quenox.js web/package/README.md build-web/package/README.md
 	sed 's/@VERSION@/$(WEB_VERSION)/' web/package/package.json.in > build-web/package/package.json
 	cd build-web && npm pack ./package
 

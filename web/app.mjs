@@ -111,6 +111,7 @@ const BRUSHES = {
   even: { key: 'qce', color: '#4a4a4a', opacity: 1, lineWidth: 6 },
   loss: { key: 'qcl', color: '#68217a', opacity: 1, lineWidth: 6 },
   hung: { key: 'qh', color: '#e68f00', opacity: 1, lineWidth: 6 },
+  better: { key: 'qbt', color: '#c98a00', opacity: 0.9, lineWidth: 10 },
 };
 
 const play = Chessground($('play-board'), {
@@ -161,6 +162,7 @@ function showPosition() {
   for (const [id, off] of [['nav-start', cursor === 0], ['nav-back', cursor === 0],
     ['nav-forward', cursor === line.length], ['nav-end', cursor === line.length]]) $(id).disabled = off;
   $('stop').disabled = !search;
+  drawReview();
   const result = gameResult();
   $('result').hidden = !result;
   $('result').textContent = result ? `${result.score}, ${result.text}` : '';
@@ -182,6 +184,14 @@ function showMoveList() {
     const span = document.createElement('span');
     span.textContent = m.san;
     span.dataset.ply = String(i + 1);
+    const mark = reviewMark(i + 1);
+    if (mark) {
+      const b = document.createElement('b');
+      b.className = `mark ${mark.name}`;
+      b.textContent = mark.glyph;
+      b.title = `${mark.name}: loses ${pawns(mark.loss)} against ${mark.better}`;
+      span.append(b);
+    }
     if (i + 1 === cursor) span.className = 'current';
     span.addEventListener('click', () => goTo(i + 1));
     li.append(span, ' ');
@@ -236,6 +246,9 @@ async function analyse() {
     const m = /^ ([a-h][1-8])([a-h][1-8])([nbrq]?) \((-?\d+)\)$/.exec(l);
     if (!m) continue;
     const c = { from: m[1], to: m[2], promo: m[3], value: Number(m[4]) };
+    // The engine's list holds its promotions too, which take nothing when the square ahead
+    // is empty: they are no capture to draw or to value.
+    if (!game.get(c.to) && !(game.get(c.from)?.type === 'p' && c.from[0] !== c.to[0])) continue;
     const move = legal.get(c.from + c.to + c.promo);
     if (move) captures.push({ ...c, san: move.san });
     else refused.push({ ...c, reason: illegalReason(c.from) });
@@ -243,12 +256,15 @@ async function analyse() {
   const pieces = game.board().flat().filter(Boolean)
     .map((p) => ({ square: p.square, type: p.type, colour: p.color === 'w' ? 'white' : 'black' }));
   const info = searched.filter((l) => l.startsWith('info depth') && !l.includes(' currmove ')).at(-1);
+  // Once no move is left the material that hangs and the captures nobody can make mean
+  // nothing: the view shows the result instead.
   view = {
     maps,
-    hung: hangingPieces(pieces, maps, turnColour()),
-    hungValue: hungLine ? Number(hungLine.slice(12)) : null,
-    captures,
-    refused,
+    over,
+    hung: over ? [] : hangingPieces(pieces, maps, turnColour()),
+    hungValue: over ? 0 : hungLine ? Number(hungLine.slice(12)) : null,
+    captures: over ? [] : captures,
+    refused: over ? [] : refused,
     score: over ? null : scoreOf(info, game.turn() === 'w'),
     result: gameResult(),
   };
@@ -296,21 +312,26 @@ function drawView() {
   }
   $('eval-fill').style.width = `${fill}%`;
   $('eval-label').textContent = label;
+  $('eval-bar').classList.toggle('over', Boolean(label));
 
-  // Hanging: the marks, and whatever of the engine's figure they do not account for.
+  // Hanging: the side to move's own pieces, what losing them costs that side, and whatever
+  // of the engine's figure the marks do not account for.
   const side = turnColour() === 'white' ? 'White' : 'Black';
   const marked = view.hung.reduce((sum, h) => sum + h.gain, 0);
   let hungText = '–';
-  if (view.hungValue !== null) {
+  if (view.over) {
+    hungText = `none: the game is over (${view.result.score})`;
+  } else if (view.hungValue !== null) {
     const total = view.hungValue / 100;
-    hungText = total === 0 ? `nothing for ${side}` : `${pawns(total)} pawn${total === 1 ? '' : 's'} for ${side}: ` +
-      view.hung.map((h) => `${h.square} ${pawns(h.gain)}`).join(', ');
+    hungText = total === 0 ? `none of ${side}'s pieces` : `${side}'s pieces, ${side} stands to lose ` +
+      `${pawns(total)} pawn${total === 1 ? '' : 's'}: ` + view.hung.map((h) => `${h.square} ${pawns(h.gain)}`).join(', ');
     if (Math.abs(total - marked) > 1e-9) hungText += ` (${pawns(total - marked)} of it not attributed to a piece)`;
   }
   $('hung-value').textContent = hungText;
   const parts = view.captures.map((c) => `${c.san} ${c.value > 0 ? '+' : ''}${c.value}`);
   for (const c of view.refused) parts.push(`${c.from}${c.to}${c.promo} not legal (${c.reason})`);
-  $('capture-list').textContent = parts.length ? parts.join(', ') : 'none';
+  $('capture-list').textContent = view.over ? `none: the game is over (${view.result.score})`
+    : parts.length ? parts.join(', ') : 'none';
   document.body.dataset.viewReady = String(epoch);
 }
 
@@ -381,7 +402,7 @@ function showInfo(text, whiteToMove, kind) {
     const s = document.createElement('span');
     s.className = 'line-score';
     s.textContent = scoreText(l.score);
-    li.append(s, l.san.join(' '));
+    li.append(s, ' ', l.san.join(' '));
     list.appendChild(li);
   }
   const shapes = [];
@@ -469,14 +490,18 @@ function abandonSearch() {
 function positionChanged(keepInfo = false) {
   epoch++;
   abandonSearch();
+  // a review is of one line of moves: another line drops it
+  if (review && review.key !== lineKey()) dropReview();
   view = null;
   if (keepInfo) play.setAutoShapes([]);
   else clearInfo();
   showPosition();
+  if (review && !review.running) play.setAutoShapes(reviewArrow());
   drawView();
   analyse();
   const result = gameResult();
   if (result && game.moves().length === 0) setStatus(`game over: ${result.score}, ${result.text}`);
+  else if (reviewing()) setStatus(`reviewing… (move ${cursor} of ${line.length} on the board)`);
   else if (analysisMode()) engineAnalyse();
   else if (result) setStatus(`game over: ${result.score}, ${result.text}`);
   else if (turnColour() !== human && cursor === line.length) enginePlay();
@@ -535,6 +560,7 @@ $('take-back').addEventListener('click', () => {
 $('stop').addEventListener('click', stopSearch);
 
 function startGame(fen, moves, colour) {
+  loadedHeaders = null;
   strengthSeed = Math.floor(Math.random() * 2147483647);
   startFen = fen;
   line = moves;
@@ -559,7 +585,14 @@ $('flip').addEventListener('click', () => {
   showPosition();
 });
 
+// The number of lines applies to analysis only: the selector shows in analysis mode.
+let linesOffered = false;
+function showLinesBox() {
+  $('lines-box').hidden = !(linesOffered && analysisMode());
+}
+
 $('analysis').addEventListener('change', () => {
+  showLinesBox();
   // Leaving analysis, the person takes the side to move.
   if (!analysisMode()) human = turnColour();
   positionChanged();
@@ -570,19 +603,32 @@ $('lines').addEventListener('change', () => { if (analysisMode()) positionChange
 
 // ---- PGN and FEN ----------------------------------------------------------------------------
 
+// A loaded game keeps its own headers (its players, event, date): the page adds only the
+// ones it lacks, and the result once the page knows it. A game begun here is named as played.
 function pgnText() {
   const g = new Chess(startFen || undefined);
   for (const m of line) g.move({ from: m.from, to: m.to, promotion: m.promotion });
+  const result = gameResult(g);
+  const known = result ? (result.score === '½-½' ? '1/2-1/2' : result.score) : null;
+  if (loadedHeaders) {
+    for (const [name, value] of Object.entries(loadedHeaders)) g.setHeader(name, value);
+    // moves added or taken back since the load leave its result behind
+    if (known || !loadedHeaders.Result || loadedLine !== line.map((m) => m.lan).join(' ')) {
+      g.setHeader('Result', known || '*');
+    }
+    return g.pgn();
+  }
   const engineSide = analysisMode() ? null : human === 'white' ? 'Black' : 'White';
   g.setHeader('Event', analysisMode() ? 'Analysis' : 'Game against Quenox');
   g.setHeader('Site', 'Quenox in the browser');
   g.setHeader('Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.'));
   g.setHeader('White', engineSide === 'White' ? 'Quenox' : engineSide ? 'Player' : '?');
   g.setHeader('Black', engineSide === 'Black' ? 'Quenox' : engineSide ? 'Player' : '?');
-  const result = gameResult(g);
-  g.setHeader('Result', result ? (result.score === '½-½' ? '1/2-1/2' : result.score) : '*');
+  g.setHeader('Result', known || '*');
   return g.pgn();
 }
+let loadedHeaders = null;        // the headers of the game loaded as PGN, while it is on the page
+let loadedLine = '';             // and its moves as loaded
 
 $('copy-pgn').addEventListener('click', async () => {
   const text = pgnText();
@@ -602,10 +648,39 @@ $('copy-pgn').addEventListener('click', async () => {
 async function engineRefusal(fen) {
   if (!fen) return null;
   const reply = await engine.request([`position fen ${fen}`, 'isready'], (l) => l === 'readyok');
-  return reply.find((l) => /error/i.test(l))?.trim() || null;
+  const refusal = reply.find((l) => /error/i.test(l))?.trim() || null;
+  return refusal && refusal === 'FEN error' ? `${refusal}: ${refusalReason(fen)}` : refusal;
 }
 
-async function loadGame(fen, moves, what) {
+// The engine names no reason for a FEN it refuses; of what it checks, chess.js passes only
+// a position whose side not to move stands in check.
+function refusalReason(fen) {
+  const fields = fen.split(' ');
+  const mover = fields[1] === 'b' ? 'Black' : 'White', other = mover === 'White' ? 'Black' : 'White';
+  try {
+    fields[1] = fields[1] === 'b' ? 'w' : 'b';
+    fields[3] = '-';
+    if (new Chess(fields.join(' ')).inCheck()) return `${other} is in check with ${mover} to move`;
+  } catch { /* no better reason to give */ }
+  return 'not a position it plays';
+}
+
+// chess.js's reasons name the field; for the piece placement the rank and the character too.
+function fenReason(text) {
+  const why = validateFen(text).error.replace(/^Invalid FEN: /, '');
+  const ranks = text.split(' ')[0].split('/');
+  if (ranks.length === 8 && /piece data/.test(why)) {
+    for (let r = 0; r < 8; r++) {
+      const bad = /[^pnbrqkPNBRQK1-8]/.exec(ranks[r]);
+      if (bad) return `${why}: "${bad[0]}" on rank ${8 - r} ("${ranks[r]}")`;
+      const squares = [...ranks[r]].reduce((n, c) => n + (/\d/.test(c) ? Number(c) : 1), 0);
+      if (squares !== 8 || /\d\d/.test(ranks[r])) return `${why}: rank ${8 - r} ("${ranks[r]}") holds ${squares} squares`;
+    }
+  }
+  return why;
+}
+
+async function loadGame(fen, moves, what, headers = null) {
   const refusal = await engineRefusal(fen);
   if (refusal) {
     setStatus(`the engine refuses this ${what} (${refusal}); the game is unchanged`);
@@ -613,7 +688,21 @@ async function loadGame(fen, moves, what) {
   }
   abandonSearch();
   startGame(fen, moves, null);
+  loadedHeaders = headers;
+  loadedLine = moves.map((m) => m.lan).join(' ');
   positionChanged();
+}
+
+// chess.js names the move it cannot play; the page adds where it stands in the game.
+function pgnReason(text, error) {
+  const bad = /^Invalid move in PGN: (.*)$/.exec(error.message);
+  if (!bad) return error.message;
+  const body = text.replace(/\[[^\]]*\]/g, ' ').replace(/\{[^}]*\}/g, ' ').replace(/;[^\n]*/g, ' ');
+  const tokens = body.split(/\s+/).filter((t) => t && !/^\d+\.+$/.test(t) && !/^(\*|1-0|0-1|1\/2-1\/2)$/.test(t))
+    .map((t) => t.replace(/^\d+\.+/, ''));
+  const ply = tokens.indexOf(bad[1]);
+  if (ply < 0) return `${bad[1]} is not a legal move`;
+  return `move ${Math.floor(ply / 2) + 1}${ply % 2 ? '…' : '.'} ${bad[1]} is not legal there`;
 }
 
 $('load').addEventListener('click', () => {
@@ -627,11 +716,231 @@ $('load').addEventListener('click', () => {
   try {
     g.loadPgn(text);
   } catch (e) {
-    const fenWhy = /^\S+\/\S+/.test(text) ? `not a usable FEN (${validateFen(text).error})` : `not a PGN (${e.message})`;
+    const fenWhy = /^\S+\/\S+/.test(text) ? `not a usable FEN (${fenReason(text)})` : `not a PGN (${pgnReason(text, e)})`;
     setStatus(`${fenWhy}; the game is unchanged`);
     return;
   }
-  loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game');
+  loadGame(g.getHeaders().FEN || null, g.history({ verbose: true }), 'game', g.getHeaders());
+});
+
+// ---- the review of a whole game -------------------------------------------------------------
+
+// Every position of the game searched to the chosen limit, one request at a time (the view of
+// the position on the board gets its turn between them), then each move marked by what it
+// lost, for its mover, against the engine's score before it.
+const CLIP = 10;                 // pawns: the graph's range; a mate counts as this much
+const MARKS = [                  // from the largest loss down
+  { name: 'blunder', glyph: '??', nag: 4, loss: 2 },
+  { name: 'mistake', glyph: '?', nag: 2, loss: 1 },
+  { name: 'inaccuracy', glyph: '?!', nag: 6, loss: 0.5 },
+];
+let review = null;               // { key, scores: [White's score per position], best: [uci], running, stopped }
+
+const lineKey = () => (startFen || '') + '|' + line.map((m) => m.lan).join(' ');
+const reviewing = () => Boolean(review && review.running);
+const clipped = (s) => !s ? 0 : s.kind === 'mate' ? Math.sign(s.value || 1) * CLIP : Math.max(-CLIP, Math.min(CLIP, s.value / 100));
+
+// The score of a position the game ends in, which no search gives: a mate, or a draw.
+function finalScore(g) {
+  if (g.isCheckmate()) return { kind: 'mate', value: g.turn() === 'w' ? -0 - 1e-9 : 1e-9, over: true };
+  return { kind: 'cp', value: 0, over: true };
+}
+
+function dropReview() {
+  if (review) review.stopped = true;
+  review = null;
+  $('review-progress').value = 0;
+}
+
+// The mark of move `ply` (1 = the first), or null: what it lost for the side that made it.
+function reviewMark(ply) {
+  if (!review || review.scores[ply] === undefined || review.scores[ply - 1] === undefined) return null;
+  const white = line[ply - 1].color === 'w';
+  const loss = (clipped(review.scores[ply - 1]) - clipped(review.scores[ply])) * (white ? 1 : -1);
+  const mark = MARKS.find((m) => loss >= m.loss - 1e-9);
+  const best = review.best[ply - 1];
+  if (!mark) return null;
+  const playedLan = line[ply - 1].lan;
+  const better = best && best !== playedLan ? sanOf(ply - 1, best) : null;
+  return { ...mark, loss, better: better || 'the engine\'s best', bestUci: better ? best : null };
+}
+
+// The SAN of a UCI move in the position before move `ply` + 1.
+function sanOf(ply, uci) {
+  const g = new Chess(startFen || undefined);
+  for (const m of line.slice(0, ply)) g.move({ from: m.from, to: m.to, promotion: m.promotion });
+  try {
+    return g.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] || undefined }).san;
+  } catch {
+    return null;
+  }
+}
+
+const SVG = 'http://www.w3.org/2000/svg';
+function svg(tag, attrs) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+  return e;
+}
+
+// The graph: x from move 1 to the last, y from +10 (top) to -10; White's area light above the
+// curve's fill, one point per move, the marks coloured, the move on the board a line.
+function drawReview() {
+  const box = $('review-box'), graph = $('review-graph');
+  $('review').disabled = reviewing() || line.length === 0;
+  $('review-stop').disabled = !reviewing();
+  const done = review && !review.running && review.scores.length === line.length + 1;
+  $('copy-review').disabled = !done;
+  box.hidden = !review;
+  graph.innerHTML = '';
+  if (!review) return;
+  const W = 400, H = 100, n = line.length;
+  const x = (ply) => n <= 1 ? W / 2 : (ply - 1) * W / (n - 1);
+  const y = (v) => H / 2 - v * (H / 2) / CLIP;
+  graph.append(svg('rect', { x: 0, y: 0, width: W, height: H, class: 'black-area' }));
+  const pts = [];
+  for (let ply = 1; ply <= n; ply++) if (review.scores[ply] !== undefined) pts.push([x(ply), y(clipped(review.scores[ply]))]);
+  if (pts.length) {
+    const area = `M ${pts[0][0]} ${H} ` + pts.map(([a, b]) => `L ${a} ${b}`).join(' ') + ` L ${pts.at(-1)[0]} ${H} Z`;
+    graph.append(svg('path', { d: `M 0 0 L ${W} 0 L ${W} ${H} L 0 ${H} Z`, class: 'black-area' }));
+    graph.append(svg('path', { d: area, class: 'white-area' }));
+    graph.append(svg('polyline', { points: pts.map((p) => p.join(',')).join(' '), class: 'curve' }));
+  }
+  graph.append(svg('line', { x1: 0, y1: H / 2, x2: W, y2: H / 2, stroke: '#999', 'stroke-width': 0.5 }));
+  if (cursor >= 1) graph.append(svg('line', { x1: x(cursor), y1: 0, x2: x(cursor), y2: H, class: 'now' }));
+  for (let ply = 1; ply <= n; ply++) {
+    if (review.scores[ply] === undefined) continue;
+    const mark = reviewMark(ply);
+    const dot = svg('ellipse', { cx: x(ply), cy: y(clipped(review.scores[ply])), rx: mark ? 4 : 1.6, ry: mark ? 6 : 2.4,
+      class: `point${mark ? ' ' + mark.name : ''}` });
+    dot.dataset.ply = String(ply);
+    graph.append(dot);
+  }
+}
+
+// A click or a drag on the graph goes to the move under the pointer.
+{
+  const graph = $('review-graph');
+  const toMove = (event) => {
+    const r = graph.getBoundingClientRect(), n = line.length;
+    if (!n || !r.width) return;
+    const ply = n === 1 ? 1 : Math.round((event.clientX - r.left) / r.width * (n - 1)) + 1;
+    if (ply !== cursor) goTo(Math.max(1, Math.min(n, ply)));
+  };
+  let dragging = false;
+  graph.addEventListener('pointerdown', (e) => { dragging = true; graph.setPointerCapture(e.pointerId); toMove(e); });
+  graph.addEventListener('pointermove', (e) => { if (dragging) toMove(e); });
+  graph.addEventListener('pointerup', () => { dragging = false; });
+  graph.addEventListener('pointercancel', () => { dragging = false; });
+}
+
+// The better move as an arrow, on the board after a marked move.
+function reviewArrow() {
+  const mark = cursor >= 1 ? reviewMark(cursor) : null;
+  if (!mark || !mark.bestUci) return [];
+  return [{ orig: mark.bestUci.slice(0, 2), dest: mark.bestUci.slice(2, 4), brush: 'better' }];
+}
+
+async function runReview() {
+  if (reviewing() || !line.length) return;
+  abandonSearch();
+  const key = lineKey();
+  const mine = { key, scores: [], best: [], running: true, stopped: false };
+  review = mine;
+  const limit = $('review-limit').value;
+  const progress = $('review-progress');
+  progress.max = line.length + 1;
+  progress.value = 0;
+  drawReview();
+  setStatus('reviewing…');
+  const positions = [];
+  {
+    const g = new Chess(startFen || undefined);
+    positions.push({ moves: [], over: false, g: new Chess(g.fen()) });
+    line.forEach((m, i) => {
+      g.move({ from: m.from, to: m.to, promotion: m.promotion });
+      positions.push({ moves: line.slice(0, i + 1).map((x) => x.lan), g: new Chess(g.fen()) });
+    });
+  }
+  for (let i = 0; i < positions.length && !mine.stopped; i++) {
+    const p = positions[i];
+    if (p.g.moves().length === 0) {
+      mine.scores[i] = finalScore(p.g);
+    } else {
+      const setup = (startFen ? `position fen ${startFen}` : 'position startpos') + (p.moves.length ? ` moves ${p.moves.join(' ')}` : '');
+      const answer = await engine.request(() => mine.stopped ? null : [...optionLines('view'), setup, `go ${limit}`],
+        (l) => l.startsWith('bestmove'));
+      if (mine.stopped) break;
+      const info = answer.filter((l) => l.startsWith('info depth') && / score /.test(l) && !/ multipv [2-9]/.test(l)).at(-1);
+      mine.scores[i] = scoreOf(info, p.g.turn() === 'w') || { kind: 'cp', value: 0 };
+      mine.best[i] = (/^bestmove (\S+)/.exec(answer.at(-1) || '') || [])[1];
+    }
+    progress.value = i + 1;
+    if (review === mine) { showMoveList(); drawReview(); }
+  }
+  mine.running = false;
+  if (review !== mine) return;
+  showPosition();
+  play.setAutoShapes(reviewArrow());
+  document.body.dataset.reviewDone = mine.stopped ? 'stopped' : 'done';
+  setStatus(mine.stopped ? `review stopped after ${progress.value} of ${progress.max} positions` : 'review done: the marks are in the move list and on the graph');
+  if (mine.stopped) return;
+  positionChanged();
+}
+
+$('review').addEventListener('click', runReview);
+$('review-stop').addEventListener('click', () => {
+  if (!reviewing()) return;
+  review.stopped = true;
+  engine.send('stop');
+});
+
+// The reviewed game as PGN: the page's headers, each move with its mark (glyph and NAG) and
+// the evaluation after it as an [%eval] comment, in pawns or as #N for a mate.
+function evalText(s) {
+  if (s.over && s.kind === 'mate') return s.value > 0 ? '#0' : '#-0';
+  if (s.kind === 'mate') return `#${s.value}`;
+  return (s.value / 100).toFixed(2);
+}
+
+function reviewedPgn() {
+  const plain = pgnText();
+  const headers = plain.slice(0, plain.indexOf('\n\n'));
+  const result = /\[Result "([^"]*)"\]/.exec(headers)?.[1] || '*';
+  const first = new Chess(startFen || undefined);
+  let number = first.moveNumber();
+  const words = [];
+  line.forEach((m, i) => {
+    if (m.color === 'w') words.push(`${number}.`);
+    else if (i === 0) words.push(`${number}...`);
+    const mark = reviewMark(i + 1);
+    words.push(m.san + (mark ? mark.glyph : ''));
+    if (mark) words.push(`$${mark.nag}`);
+    words.push(`{[%eval ${evalText(review.scores[i + 1])}]}`);
+    if (m.color === 'b') number++;
+  });
+  words.push(result);
+  const lines = [];
+  let current = '';
+  for (const w of words) {
+    if (current && current.length + 1 + w.length > 79) { lines.push(current); current = w; }
+    else current = current ? `${current} ${w}` : w;
+  }
+  if (current) lines.push(current);
+  return `${headers}\n\n${lines.join('\n')}\n`;
+}
+
+$('copy-review').addEventListener('click', async () => {
+  if (!review || review.running) return;
+  const text = reviewedPgn();
+  $('pgn-text').value = text;
+  try {
+    await navigator.clipboard.writeText(text);
+    setStatus('the reviewed game is copied as PGN (and shown below)');
+  } catch {
+    $('pgn-text').select();
+    setStatus('the reviewed game is below as PGN: copy it from there');
+  }
 });
 
 // ---- start --------------------------------------------------------------------------------
@@ -651,7 +960,8 @@ function readOptions(reply) {
     const max = Math.min(MAX_LINES, declared.MultiPV.max || 1);
     for (let n = 1; n <= max; n++) $('lines').add(new Option(String(n), String(n)));
     $('lines').value = String(Math.min(3, max));
-    $('lines-box').hidden = max < 2;
+    linesOffered = max >= 2;
+    showLinesBox();
   } else {
     delete declared.MultiPV;
   }
@@ -693,6 +1003,8 @@ window.quenoxPage = {
   get lines() { return lines; },
   get thinking() { return search !== null; },
   pgn: pgnText,
+  reviewedPgn: () => reviewedPgn(),
+  get review() { return review; },
 };
 
 if (engine) {

@@ -116,6 +116,14 @@
   // The engine has exited ("quit"): a browser's worker closes; in Node.js the runtime ends
   // the thread with the exit status.
   if (!inNode) Module['onExit'] = () => self.close();
+  // The runtime ends the engine's run by throwing its ExitStatus, which nothing here catches;
+  // uncaught, a browser would report it to the page as the worker's error (a crash, to a page
+  // that listens). An exit is no error: it stays inside the worker.
+  if (!inNode) {
+    self.addEventListener('error', (event) => {
+      if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+    });
+  }
 
   // The module is fetched and compiled here rather than by the loader, which in Node.js 18 and
   // later would take the file's path for a URL to fetch, and in a browser needs the server to

@@ -206,16 +206,33 @@ async function playGame(browser, base, errors) {
   assert.match(pgn, /\[White "Player"\]/);
   assert.match(pgn, /\[Black "Quenox"\]/);
   assert.match(pgn, new RegExp(`1\\. e4 ${sans[1].replace(/[+]/g, '\\+')} \\*$`), `the PGN holds the moves: ${pgn}`);
-  await page.$eval('#pgn-text', (t) => { t.value = '[Event "x"]\n\n1. d4 d5 2. c4 e6 3. Nc3 *'; });
+  await page.$eval('#pgn-text', (t) => {
+    t.value = '[Event "Club match"]\n[White "Ann Example"]\n[Black "Bo Example"]\n[Result "*"]\n\n1. d4 d5 2. c4 e6 3. Nc3 *';
+  });
   await page.click('#load');
   // The person plays the side to move of a loaded game: Black here, so the board turns.
   await page.waitForFunction(() => window.quenoxPage.line.join(' ') === 'd4 d5 c4 e6 Nc3' &&
     document.getElementById('status').textContent === 'your move', { timeout: WAIT });
   assert.ok(await page.$('#play-board.orientation-black'), 'the board shows Black at the bottom');
-  await page.$eval('#pgn-text', (t) => { t.value = 'not a game'; });
-  await page.click('#load');
-  assert.match(await text(page, 'status'), /not a PGN.*the game is unchanged/);
-  assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 5, 'a bad paste leaves the game');
+  // Copied back, the loaded game keeps its own headers.
+  await page.click('#copy-pgn');
+  const loadedPgn = await page.$eval('#pgn-text', (t) => t.value);
+  for (const h of ['[Event "Club match"]', '[White "Ann Example"]', '[Black "Bo Example"]', '[Result "*"]'])
+    assert.ok(loadedPgn.includes(h), `the loaded game's ${h} is kept: ${loadedPgn}`);
+  assert.doesNotMatch(loadedPgn, /Quenox|Player/, 'and no players are made up');
+  // Bad pastes: each refused with its reason, the game left as it was.
+  for (const [paste, why] of [
+    ['not a game', /^not a PGN \(.+\); the game is unchanged$/],
+    ['1. e4 e5 2. Ke3 Nf6 *', /^not a PGN \(move 2\. Ke3 is not legal there\); the game is unchanged$/],
+    ['1. e4 e5 2. Nf3 Ke6 *', /^not a PGN \(move 2… Ke6 is not legal there\); the game is unchanged$/],
+    ['rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', /^not a usable FEN \(piece data is invalid \(invalid piece\): "x" on rank 7 \("ppppxppp"\)\)/],
+    ['rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1', /^not a usable FEN \(side-to-move is invalid\)/],
+  ]) {
+    await page.$eval('#pgn-text', (t, v) => { t.value = v; }, paste);
+    await page.click('#load');
+    assert.match(await text(page, 'status'), why, paste);
+    assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 5, `a bad paste leaves the game: ${paste}`);
+  }
   // A game drawn by repetition: the result is named and nobody moves.
   await page.$eval('#pgn-text', (t) => { t.value = '1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 *'; });
   await page.click('#load');
@@ -227,7 +244,7 @@ async function playGame(browser, base, errors) {
   // chess.js takes a position with the side not to move in check; the engine does not.
   await page.$eval('#pgn-text', (t) => { t.value = '4k3/8/8/8/8/8/4R3/4K3 w - - 0 1'; });
   await page.click('#load');
-  await page.waitForFunction(() => /^the engine refuses this position \(FEN error\); the game is unchanged$/
+  await page.waitForFunction(() => /^the engine refuses this position \(FEN error: Black is in check with White to move\); the game is unchanged$/
     .test(document.getElementById('status').textContent), { timeout: WAIT });
   assert.equal(await page.evaluate(() => window.quenoxPage.line.length), 8, 'a refused position leaves the game');
   await page.$eval('#pgn-text', (t) => { t.value = '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1'; });
@@ -267,19 +284,26 @@ async function playGame(browser, base, errors) {
 //   refused    the engine's captures that are not legal, marked as such in the text
 //   refusedHas one of them, where the list is long
 //   hung       the pieces marked hanging, with what each loses in pawns
+//   hungText, captureText   the view's two lines of text
 //   result     the result line, when the game is over there
+const OVER = (score) => `none: the game is over (${score})`;
 const POSITIONS = [
   { name: 'pinned knight', fen: '4r1k1/8/3p1p2/8/4N3/8/8/4K3 w - - 0 1',
     legal: [], refused: ['e4d6', 'e4f6'], hung: [{ square: 'e4', gain: 3 }] },
+  // a finished game: its result, not the hanging pieces and refused captures of the position
   { name: 'mate', fen: 'r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4',
-    legal: [], refusedHas: 'e8f7', result: '1-0, checkmate: White wins', bar: '100%' },
+    legal: [], refused: [], hung: [], hungText: OVER('1-0'), captureText: OVER('1-0'),
+    result: '1-0, checkmate: White wins', bar: '100%' },
   { name: 'stalemate', fen: '7k/5Q2/6K1/8/8/8/8/8 b - - 0 1',
-    legal: [], refused: [], hung: [], result: '½-½, stalemate: a draw', bar: '50%' },
+    legal: [], refused: [], hung: [], hungText: OVER('½-½'), result: '½-½, stalemate: a draw', bar: '50%' },
   { name: 'hanging, White to move', fen: 'r3k3/1P6/8/8/3n4/8/2B5/4K3 w - - 0 1',
-    legal: ['b7a8q', 'b7b8q'], refused: [], hung: [{ square: 'c2', gain: 3 }] },
+    legal: ['b7a8q'], refused: [], hung: [{ square: 'c2', gain: 3 }],
+    hungText: 'White\'s pieces, White stands to lose 3 pawns: c2 3', captureText: /^bxa8=Q\+? \+\d+$/ },
+  { name: 'a promotion without capture is no capture', fen: '8/4P1k1/8/8/8/8/6K1/8 w - - 0 1',
+    legal: [], refused: [], hung: [], hungText: 'none of White\'s pieces', captureText: 'none' },
   { name: 'hanging, Black to move (the Scotch)', fen: 'r1bqkbnr/pppp1ppp/2n5/8/3NP3/8/PPP2PPP/RNBQKB1R b KQkq - 0 4' },
-  { name: 'Black in check, a promotion that does not answer it', fen: '4k3/8/8/1B6/8/8/1p6/4K3 b - - 0 1',
-    legal: [], refused: ['b2b1q'] },
+  { name: 'Black in check, a promotion that does not answer it', fen: '4k3/8/8/1B6/8/8/1p6/R3K3 b - - 0 1',
+    legal: [], refused: ['b2a1q'] },
 ];
 
 async function checkPosition(browser, base, row, errors) {
@@ -298,6 +322,9 @@ async function checkPosition(browser, base, row, errors) {
   if (row.refusedHas) assert.ok(seen.refused.includes(row.refusedHas), `${row.name}: ${row.refusedHas} is not legal`);
   assert.equal(seen.arrows, seen.legal.length, `${row.name}: an arrow for each legal capture and no other`);
   const captureText = await text(page, 'capture-list');
+  if (row.captureText) assert.match(captureText, row.captureText instanceof RegExp ? row.captureText
+    : new RegExp(`^${row.captureText.replace(/[()+]/g, '\\$&')}$`), `${row.name}: the captures' text`);
+  if (row.hungText) assert.equal(await text(page, 'hung-value'), row.hungText, `${row.name}: the hanging text`);
   for (const r of seen.refused) assert.ok(captureText.includes(`${r} not legal (`), `${row.name}: ${r} is marked not legal: ${captureText}`);
   if (row.hung) assert.deepEqual(seen.hung, row.hung, `${row.name}: the hanging pieces`);
   const marked = seen.hung.reduce((sum, h) => sum + h.gain, 0);
@@ -313,6 +340,14 @@ async function checkPosition(browser, base, row, errors) {
     assert.match(await text(page, 'eval-score'), new RegExp(`^${row.result.split(',')[0]} `), `${row.name}: the score says it`);
     assert.equal(await page.$eval('#eval-fill', (e) => e.style.width), row.bar, `${row.name}: the bar shows it`);
     assert.equal(await text(page, 'eval-label'), row.result.split(',')[0]);
+    // the label stands whole on its own ground, not half over each colour of the bar
+    const label = await page.$eval('#eval-label', (e) => {
+      const s = getComputedStyle(e);
+      return { blend: s.mixBlendMode, ground: s.backgroundColor, lines: Math.round(e.getBoundingClientRect().height / parseFloat(s.lineHeight)) };
+    });
+    assert.equal(label.blend, 'normal', `${row.name}: the result label is not blended into the bar`);
+    assert.notEqual(label.ground, 'rgba(0, 0, 0, 0)', `${row.name}: it has its own ground`);
+    assert.equal(label.lines, 1, `${row.name}: on one line`);
   } else {
     assert.equal(await page.$eval('#result', (e) => e.hidden), true, `${row.name}: no result while the game goes on`);
   }
@@ -376,6 +411,16 @@ async function positions(browser, base, errors) {
   console.log('ok: analysis mode, scores from White\'s point of view');
   await shot(page, 'analysis.png');
   await page.close();
+
+  // A mate score stands apart from the line that follows it.
+  const mate = await openPage(browser, base, `?fen=${encodeURIComponent('k7/r7/8/8/8/8/5PPP/6K1 b - - 0 1')}`, errors);
+  await mate.click('#analysis');
+  await mate.waitForFunction(() => /^mate in 1 for Black /.test(document.querySelector('#lines-list li')?.textContent || ''),
+    { timeout: WAIT });
+  assert.match(await mate.$eval('#lines-list li', (l) => l.textContent), /^mate in 1 for Black Ra1#$/);
+  await mate.click('#stop');
+  console.log('ok: a mate score apart from its line');
+  await mate.close();
 }
 
 // ---- 3. the controls that wait for the engine's options --------------------------------------
@@ -394,16 +439,17 @@ async function declaredOptions(browser, base, errors) {
     assert.equal(workers.length, 1, 'one engine worker');
     return workers[0].evaluate(() => self.received);
   };
-  assert.equal(await page.$eval('#lines-box', (e) => e.hidden), false, 'the line count is offered');
+  assert.equal(await page.$eval('#lines-box', (e) => e.hidden), true, 'no line count in play mode');
   assert.deepEqual(await page.$$eval('#lines option', (o) => o.map((e) => e.value)), ['1', '2', '3', '4', '5']);
   assert.equal(await page.$eval('#strength-box', (e) => e.hidden), false, 'the strength is offered');
   const levels = await page.$$eval('#strength option', (o) => o.map((e) => e.value));
   assert.deepEqual(levels, ['', '1000', '1100', '1200', '1300', '1400', '1500', '1600', '1700', '1800', '1900']);
 
   await page.click('#analysis');
+  assert.equal(await page.$eval('#lines-box', (e) => e.hidden), false, 'the line count is offered in analysis');
   await page.waitForFunction(() => document.querySelectorAll('#lines-list li').length === 3, { timeout: WAIT });
   const shown = await page.$$eval('#lines-list li', (ls) => ls.map((l) => l.textContent));
-  assert.deepEqual(shown, ['+0.30e4 e5 Nf3', '+0.20d4 d5 c4', '+0.10Nf3 Nf6 c4'], 'three lines in SAN, White\'s view');
+  assert.deepEqual(shown, ['+0.30 e4 e5 Nf3', '+0.20 d4 d5 c4', '+0.10 Nf3 Nf6 c4'], 'three lines in SAN, White\'s view');
   assert.equal((await arrowColours(page, '#play-board', 3)).length, 3, 'each line\'s first move an arrow');
   let sent = await received();
   const analysis = sent.findLast((l) => l.startsWith('go ') && l.includes('infinite'));
@@ -432,6 +478,122 @@ async function declaredOptions(browser, base, errors) {
                'the view searches at full strength');
   console.log('ok: MultiPV lines and the strength selector, once the engine declares them');
   await page.close();
+}
+
+// ---- 6. the review of a whole game ------------------------------------------------------------
+
+// A 40-move game of the engine against itself, White searching 3 plies and Black 1, so that
+// Black errs (27... Qxc6 drops the queen), reviewed at depth 4.
+const REVIEW_PGN = `[Event "Review test"]
+[White "Ann Example"]
+[Black "Bo Example"]
+[Result "*"]
+
+1. Nf3 Nf6 2. Nc3 Nc6 3. d4 d5 4. Bf4 Bf5 5. e3 e6 6. Bb5 Bd6 7. Bxd6 Qxd6 8. Ne5 O-O
+9. Bxc6 bxc6 10. O-O c5 11. Nb5 Qe7 12. Nc6 Qd7 13. Nbxa7 Ne4 14. f3 Nf6 15. dxc5 Rfe8
+16. a4 e5 17. b4 h6 18. a5 h5 19. Qd2 h4 20. b5 h3 21. g4 Bg6 22. g5 Nh5 23. e4 Nf4
+24. Nxe5 Ne2+ 25. Qxe2 Rxe5 26. f4 Rxe4 27. c6 Qxc6 28. Nxc6 Rxe2 29. f5 Bh5 30. Rf2 Re3
+31. Rd2 Bf3 32. a6 Rae8 33. Rd3 Re1+ 34. Rxe1 Rxe1+ 35. Kf2 Rb1 36. a7 Ra1 37. Kxf3 f6
+38. Rxd5 fxg5 39. Rd8+ Kf7 40. a8=Q Rxa8 *`;
+
+async function gameReview(browser, base, errors) {
+  const page = await openPage(browser, base, '', errors);
+  await page.$eval('#pgn-text', (t, v) => { t.value = v; }, REVIEW_PGN);
+  await page.click('#load');
+  await page.waitForFunction(() => window.quenoxPage.line.length === 80 && document.body.dataset.viewReady, { timeout: WAIT });
+  await page.select('#review-limit', 'depth 4');
+  await page.click('#review');
+  // the page stays live while the review runs: a move back is shown at once
+  await page.waitForFunction(() => window.quenoxPage.review && window.quenoxPage.review.scores.length > 5, { timeout: WAIT });
+  await page.click('#nav-start');
+  await page.waitForFunction(() => window.quenoxPage.cursor === 0, { timeout: WAIT });
+  await page.waitForFunction(() => document.body.dataset.reviewDone === 'done', { timeout: 120000 });
+  const graph = await page.evaluate(() => ({
+    points: document.querySelectorAll('#review-graph .point').length,
+    marked: [...document.querySelectorAll('#review-graph .point')].filter((p) => /inaccuracy|mistake|blunder/.test(p.getAttribute('class'))).length,
+    listMarks: [...document.querySelectorAll('#moves .mark')].map((m) => m.textContent),
+    progress: [document.getElementById('review-progress').value, document.getElementById('review-progress').max],
+  }));
+  assert.equal(graph.points, 80, 'one point per move');
+  assert.deepEqual(graph.progress, [81, 81], 'the progress bar full');
+  assert.ok(graph.listMarks.length >= 1, `marks in the move list: ${graph.listMarks}`);
+  assert.equal(graph.marked, graph.listMarks.length, 'the same marks on the graph');
+  for (const m of graph.listMarks) assert.match(m, /^(\?!|\?|\?\?)$/);
+  // the first blunder, with the better move as an arrow once it is on the board
+  const blunderPly = await page.evaluate(() => Number([...document.querySelectorAll('#moves span')]
+    .find((s) => s.querySelector('.mark')?.textContent === '??')?.dataset.ply || 0));
+  assert.ok(blunderPly > 0, 'a blunder is marked');
+  // a click on the graph goes to a move; there the better move is an arrow
+  const box = await (await page.$('#review-graph')).boundingBox();
+  await page.mouse.click(box.x + box.width * (blunderPly - 1) / 79, box.y + box.height / 2);
+  await page.waitForFunction((p) => window.quenoxPage.cursor === p, { timeout: WAIT }, blunderPly);
+  await page.waitForFunction(() => [...document.querySelectorAll('#play-board svg.cg-shapes line')]
+    .some((l) => l.getAttribute('stroke') === '#c98a00'), { timeout: WAIT });
+  // a drag along the graph follows the pointer
+  await page.mouse.move(box.x + 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.25, box.y + box.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => Math.abs(window.quenoxPage.cursor - 21) <= 1, { timeout: WAIT });
+  await page.mouse.click(box.x + box.width * (blunderPly - 1) / 79, box.y + box.height / 2);
+  await page.waitForFunction((p) => window.quenoxPage.cursor === p && document.body.dataset.viewReady, { timeout: WAIT }, blunderPly);
+  await shot(page, 'review.png');
+
+  // the reviewed PGN: an [%eval] per move, the marks as glyphs and NAGs, the headers kept; it
+  // loads back as the same game
+  await page.click('#copy-review');
+  const pgn = await page.$eval('#pgn-text', (t) => t.value);
+  assert.equal((pgn.match(/\{\[%eval (#-?\d+|-?\d+\.\d\d)\]\}/g) || []).length, 80, 'an [%eval] comment per move');
+  assert.match(pgn, /[a-h1-8+#=QRBNK]\?\?\s\$4\s\{\[%eval /, 'a blunder as ?? and $4');
+  assert.ok(pgn.includes('[White "Ann Example"]'), 'the headers kept');
+  await page.click('#load');
+  await page.waitForFunction(() => window.quenoxPage.line.length === 80 && document.body.dataset.viewReady, { timeout: WAIT });
+  assert.match(await text(page, 'status'), /^your move/, 'the reviewed PGN loads back');
+  console.log(`ok: a review of 80 moves at depth 4: marks ${graph.listMarks.join(' ')}, the PGN with its evaluations loads back`);
+  await page.close();
+}
+
+// ---- 5. narrow screens: a phone and a tablet held upright -------------------------------------
+
+// The two boards one above the other, each as wide as the screen allows; nothing wider than
+// the screen; moves made by touch, one tapped (piece, then square) and one dragged.
+async function narrowScreens(browser, base, errors) {
+  for (const [width, height, name] of [[390, 844, 'phone-390.png'], [768, 1024, 'tablet-768.png']]) {
+    const page = await openPage(browser, base, '', errors, (p) =>
+      p.setViewport({ width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 1 }));
+    const boxes = await page.evaluate(() => ['#play-board', '#view-board'].map((b) => {
+      const r = document.querySelector(b).getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    }));
+    const [playBox, viewBox] = boxes;
+    assert.ok(playBox.width >= width - 40, `${width} px: the board is ${playBox.width} px wide`);
+    assert.equal(playBox.width, playBox.height, 'and square');
+    assert.equal(viewBox.width, playBox.width, 'the engine\'s board as wide');
+    assert.ok(viewBox.top >= playBox.top + playBox.height, 'and below the other');
+    assert.ok(playBox.left >= 0 && playBox.left + playBox.width <= width, 'inside the screen');
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(overflow <= width, `nothing wider than the screen: ${overflow} px`);
+    const controls = await page.$$eval('.controls button, .controls select', (es) =>
+      es.filter((e) => e.offsetParent).map((e) => e.getBoundingClientRect().right));
+    for (const right of controls) assert.ok(right <= width, `every control on the screen: ${right}`);
+
+    // touch: e2 then e4 tapped; the engine answers; then Ng1-f3 dragged with a finger
+    const at = (key) => square(page, '#play-board', key);
+    const e2 = await at('e2'), e4 = await at('e4');
+    await page.touchscreen.tap(e2.x, e2.y);
+    await page.touchscreen.tap(e4.x, e4.y);
+    await awaitReply(page, 2);
+    const g1 = await at('g1'), f3 = await at('f3');
+    await page.touchscreen.touchStart(g1.x, g1.y);
+    for (let i = 1; i <= 8; i++) await page.touchscreen.touchMove(g1.x + (f3.x - g1.x) * i / 8, g1.y + (f3.y - g1.y) * i / 8);
+    await page.touchscreen.touchEnd();
+    await awaitReply(page, 4);
+    const played = await page.evaluate(() => window.quenoxPage.played);
+    assert.deepEqual([played[0], played[2]], ['e2e4', 'g1f3'], `${width} px: moves by tap and by drag`);
+    console.log(`ok: ${width} x ${height}: boards ${playBox.width} px, stacked; a tapped and a dragged move`);
+    await shot(page, name);
+    await page.close();
+  }
 }
 
 // ---- 4. a page that cannot start says why ----------------------------------------------------
@@ -472,6 +634,8 @@ async function main() {
     await playGame(browser, plain.url, errors);
     await positions(browser, `http://127.0.0.1:${own.address().port}/`, errors);
     await declaredOptions(browser, plain.url, errors);
+    await narrowScreens(browser, plain.url, errors);
+    await gameReview(browser, plain.url, errors);
     await failures(browser);
     assert.deepEqual(errors, [], 'the page logged no errors');
   } finally {

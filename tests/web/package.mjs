@@ -74,10 +74,13 @@ const exited = new Promise((resolve) => engine.on('exit', resolve));
 });
 `;
 
+// The page records the worker's error events, as a page that takes one for a crash would.
 const PAGE = `<!doctype html><meta charset="utf-8"><title>quenox package</title>
 <script>
-window.drive = () => {
+window.drive = async () => {
   const engine = new Worker('node_modules/quenox/quenox.js');
+  const errors = [];
+  engine.onerror = (event) => { errors.push(event.message || 'an error event'); };
   const waiting = [], queue = [];
   engine.onmessage = (event) => { queue.push(event.data); if (waiting.length) waiting.shift()(); };
   const next = (predicate) => new Promise((resolve) => {
@@ -87,7 +90,10 @@ window.drive = () => {
     };
     look();
   });
-  return (${DIALOGUE})((line) => engine.postMessage(line), next);
+  const seen = await (${DIALOGUE})((line) => engine.postMessage(line), next);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  seen.errors = errors;
+  return seen;
 };
 </script>`;
 
@@ -117,6 +123,27 @@ async function main() {
       refused = String(e.stderr);
     }
     assert.match(refused, /quenox\.js is a worker script: start it with new Worker/, 'a require on the main thread says why');
+    assert.ok(refused.length < 1000 && !refused.includes('var Module'), `and prints no code: ${refused.length} bytes`);
+
+    // The README's lists are the engine's own: every option its "uci" declares, every command
+    // its "help" lists, and no placeholder left.
+    const readme = fs.readFileSync(path.join(installed, 'README.md'), 'utf8');
+    assert.doesNotMatch(readme, /@[A-Z]+@/, 'no placeholder left in the README');
+    fs.writeFileSync(path.join(scratch, 'ask.cjs'), `'use strict';
+const { Worker } = require('node:worker_threads');
+const engine = new Worker(require.resolve('quenox'));
+const seen = [];
+engine.on('message', (l) => seen.push(l));
+engine.on('exit', () => console.log(JSON.stringify(seen)));
+engine.postMessage('uci\\nhelp\\nquit');
+`);
+    const answer = JSON.parse(execFileSync(process.execPath, ['ask.cjs'], { cwd: scratch, encoding: 'utf8', timeout: 60000 }));
+    const optionNames = answer.filter((l) => l.startsWith('option name ')).map((l) => /^option name (.+?) type /.exec(l)[1]);
+    assert.ok(optionNames.length >= 5, `the engine declares its options: ${optionNames}`);
+    for (const name of optionNames) assert.ok(readme.includes(`- \`${name}\` (`), `the README lists the option ${name}`);
+    assert.equal((readme.match(/^- `/gm) || []).length, optionNames.length, 'and no option the engine lacks');
+    const commands = answer.filter((l) => /^ {2}\S/.test(l)).map((l) => l.trim().split(/\s{2,}/)[0]);
+    for (const c of commands) assert.ok(readme.includes(c), `the README lists the command ${c}`);
 
     // Chromium, served without isolation: no SharedArrayBuffer on the page at all.
     fs.writeFileSync(path.join(scratch, 'index.html'), PAGE);
@@ -129,13 +156,21 @@ async function main() {
       await page.goto(server.url);
       assert.equal(await page.evaluate(() => self.crossOriginIsolated || typeof SharedArrayBuffer !== 'undefined'), false,
                    'the page is not isolated and has no SharedArrayBuffer');
-      checkSeen(await page.evaluate(() => window.drive()), 'Chromium Web Worker, plain static server');
+      const seenThere = await page.evaluate(() => window.drive());
+      checkSeen(seenThere, 'Chromium Web Worker, plain static server');
+      assert.deepEqual(seenThere.errors, [], '"quit" ends the Web Worker without an error event');
       assert.deepEqual(errors, [], 'the page logged no errors');
     } finally {
       await browser.close();
       server.close();
     }
+    // The project's README gives the package's size: within 5 % of the tarball's.
     const size = fs.statSync(tarball).size;
+    const projectReadme = fs.readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
+    const stated = /about (\d+(?:\.\d+)?) kB gzipped/.exec(projectReadme);
+    assert.ok(stated, 'the README states the package\'s size');
+    assert.ok(Math.abs(Number(stated[1]) * 1000 - size) <= 0.05 * size,
+              `the README's ${stated[1]} kB is the package's ${(size / 1000).toFixed(1)} kB, within 5 %`);
     console.log(`ok: the package ${path.basename(tarball)}, ${(size / 1000).toFixed(1)} kB gzipped`);
   } finally {
     fs.rmSync(scratch, { recursive: true, force: true });
