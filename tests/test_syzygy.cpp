@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The endgame tables at the root: on a few hundred positions of every 3-4-piece signature
+// (both sides to move, en-passant captures, late fifty-move counts), the result the engine
+// reads and the moves it keeps equal what Debian's fathom prints for the same tables
+// (tests/data/syzygy_cases.txt, written by tools/syzygy_cases.py).
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search_helpers.h"
+
+#ifdef QUENOX_SYZYGY
+
+namespace {
+
+const std::string TABLES = std::string(QUENOX_SOURCE_DIR) + "/tests/data/syzygy";
+
+std::string load(const std::string &path) {
+    testing::internal::CaptureStdout();
+    syzygy_set_path(path.c_str());
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(Syzygy, RootResultAndKeptMovesMatchTheProber) {
+    reset_engine();
+    ASSERT_EQ(load(TABLES), "info string found 35 tables of up to 4 pieces\n");
+    std::ifstream in(std::string(QUENOX_SOURCE_DIR) + "/tests/data/syzygy_cases.txt");
+    ASSERT_TRUE(in);
+    int cases = 0, with_ep = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t a = line.find(';'), b = line.find(';', a + 1);
+        ASSERT_NE(b, std::string::npos) << line;
+        const std::string fen = line.substr(0, a);
+        const int expected_result = std::stoi(line.substr(a + 1, b - a - 1));
+        std::vector<std::string> expected;
+        std::istringstream words(line.substr(b + 1));
+        for (std::string w; words >> w;) expected.push_back(w);
+        SCOPED_TRACE(fen);
+        testing::internal::CaptureStdout();
+        const int refused = set_position(fen.c_str());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(refused, 0);
+        static int moves[MAX_POSITION_MOVES];
+        int result = 9;
+        const int n = syzygy_root_moves(moves, &result);
+        ASSERT_GT(n, 0);
+        std::vector<std::string> kept;
+        for (int i = 0; i < n; i++) kept.push_back(lan_move(moves[i]));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(result, expected_result);
+        EXPECT_EQ(kept, expected);
+        cases++;
+        with_ep += fen.find(" - - ") == std::string::npos;
+    }
+    EXPECT_GE(cases, 280);
+    EXPECT_GE(with_ep, 10);
+    // castling rights, and more pieces than the tables hold: not the tables' position
+    set_position("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+    int result;
+    static int moves[MAX_POSITION_MOVES];
+    EXPECT_EQ(syzygy_root_moves(moves, &result), -1);
+    set_position("4k3/8/8/8/8/8/PP6/RN2K3 w - - 0 1");
+    EXPECT_EQ(syzygy_root_moves(moves, &result), -1);
+    reset_engine();
+    EXPECT_EQ(syzygy_probe_pieces, 0);
+}
+
+// The search's probes, and the limits on them: the probing bound is the smaller of the
+// tables' largest and SyzygyProbeLimit, and a table's win scores in its band.
+TEST(Syzygy, ProbeLimitAndScoreBand) {
+    reset_engine();
+    load(TABLES);
+    EXPECT_EQ(syzygy_probe_pieces, 4);
+    syzygy_options.probe_limit = 3;
+    syzygy_update_limits();
+    EXPECT_EQ(syzygy_probe_pieces, 3);
+    syzygy_options.probe_limit = 7;
+    syzygy_update_limits();
+    set_position("8/8/8/8/8/2k5/8/KQ6 w - - 0 1");
+    int score = 0;
+    EXPECT_EQ(syzygy_probe_wdl(&score), HASH_LOWER);
+    EXPECT_EQ(score, TB_WIN_SCORE - ply);
+    set_position("8/8/8/8/8/2k5/8/KQ6 b - - 0 1");
+    EXPECT_EQ(syzygy_probe_wdl(&score), HASH_UPPER);
+    EXPECT_EQ(score, ply - TB_WIN_SCORE);
+    set_position("8/8/8/4k3/8/8/4P3/4K3 b - - 0 1");  // the defender holds: a draw
+    EXPECT_EQ(syzygy_probe_wdl(&score), HASH_EXACT);
+    EXPECT_EQ(score, 0);
+    reset_engine();
+}
+
+#endif
