@@ -1198,10 +1198,11 @@ int syzygy_piece_count();                        // pieces on the board, kings i
 // table's flag for *score (HASH_LOWER a win, HASH_UPPER a loss, HASH_EXACT a draw), or
 // HASH_MISS when the tables do not hold it. Thread-safe.
 int syzygy_probe_wdl(int *score);
-// The root moves that keep the tables' best result into moves, its count returned and that
-// result (1 win, 0 draw, -1 loss) into *result; -1 when the tables do not hold the position.
-// Main thread only; generates at the current ply.
-int syzygy_root_moves(int *moves, int *result);
+// The root moves that keep the tables' best result into moves, its count returned, each
+// move's plies to the next capture, pawn move or mate into dtz, and that result (1 win, 0
+// draw, -1 loss) into *result; -1 when the tables do not hold the position. Main thread
+// only; generates at the current ply.
+int syzygy_root_moves(int *moves, int *dtz, int *result);
 // The tables' result at the root of the running (or last) search, when they hold it: 1 win,
 // 0 draw, -1 loss; SYZYGY_ROOT_UNKNOWN otherwise. Main thread.
 constexpr int SYZYGY_ROOT_UNKNOWN = 2;

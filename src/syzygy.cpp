@@ -180,7 +180,7 @@ static int result_class(unsigned wdl) {
     return static_cast<int>(wdl);
 }
 
-int syzygy_root_moves(int *moves, int *result) {
+int syzygy_root_moves(int *moves, int *dtz, int *result) {
     if (!tables_largest || board.castle || syzygy_piece_count() > tables_largest) return -1;
     const ProbeSets s = probe_sets();
     static unsigned results[TB_MAX_MOVES];  // main thread only
@@ -214,6 +214,7 @@ int syzygy_root_moves(int *moves, int *result) {
                                   static_cast<int>((to / 8) * 16 + to % 8)) | promo;
         for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++)
             if ((m->move & MOVE_KEY_MASK) == key) {
+                dtz[n] = static_cast<int>(TB_GET_DTZ(*p));
                 moves[n++] = m->move;
                 break;
             }
@@ -225,13 +226,30 @@ int syzygy_root_moves(int *moves, int *result) {
 // A search that can probe keeps to the moves that keep the tables' best result. Moves that
 // "searchmoves" named stay the bound: the root searches those of them that keep the result,
 // or all of them when none does (the user asked for exactly those).
+// NOTE: in a win, every winning move kept let the search dither: in KBNK against a weak
+// defender it reached the fifty-move count with the mate two plies away. Of the winning
+// moves it keeps those within a margin of the fastest way to the next zeroing move (the
+// distance-to-zeroing, dtz), a quarter of the plies the fifty-move count leaves beyond it:
+// the margin shrinks as the count grows, and each move spends at most a quarter of what
+// is left, so the win always stays within the rule while the early moves stay free.
 void syzygy_filter_root(SearchLimits &limits) {
-    static int kept[MAX_POSITION_MOVES];
+    static int kept[MAX_POSITION_MOVES], dtz[MAX_POSITION_MOVES];
     int result;
     syzygy_root_result = SYZYGY_ROOT_UNKNOWN;
-    const int n = syzygy_root_moves(kept, &result);
+    int n = syzygy_root_moves(kept, dtz, &result);
     if (n <= 0) return;
     syzygy_root_result = result;
+    if (result == 1) {
+        int fastest = dtz[0];
+        for (int i = 1; i < n; i++)
+            if (dtz[i] < fastest) fastest = dtz[i];
+        const int spare = FIFTY_MOVE_PLIES - board.fifty - fastest;
+        const int margin = spare > 0 ? spare / 4 : 0;
+        int m = 0;
+        for (int i = 0; i < n; i++)
+            if (dtz[i] <= fastest + margin) kept[m++] = kept[i];
+        n = m;
+    }
     if (limits.search_move_count == 0) {
         for (int i = 0; i < n; i++) limits.search_moves[i] = kept[i];
         limits.search_move_count = n;
@@ -259,7 +277,7 @@ void syzygy_update_limits() {}
 void syzygy_set_path(const char *) {}
 int syzygy_piece_count() { return 0; }
 int syzygy_probe_wdl(int *) { return HASH_MISS; }
-int syzygy_root_moves(int *, int *) { return -1; }
+int syzygy_root_moves(int *, int *, int *) { return -1; }
 void syzygy_filter_root(SearchLimits &) {}
 int syzygy_report_score(int score) { return score; }
 

@@ -44,9 +44,9 @@ TEST(Syzygy, RootResultAndKeptMovesMatchTheProber) {
         const int refused = set_position(fen.c_str());
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(refused, 0);
-        static int moves[MAX_POSITION_MOVES];
+        static int moves[MAX_POSITION_MOVES], dtz[MAX_POSITION_MOVES];
         int result = 9;
-        const int n = syzygy_root_moves(moves, &result);
+        const int n = syzygy_root_moves(moves, dtz, &result);
         ASSERT_GT(n, 0);
         std::vector<std::string> kept;
         for (int i = 0; i < n; i++) kept.push_back(lan_move(moves[i]));
@@ -61,12 +61,46 @@ TEST(Syzygy, RootResultAndKeptMovesMatchTheProber) {
     // castling rights, and more pieces than the tables hold: not the tables' position
     set_position("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
     int result;
-    static int moves[MAX_POSITION_MOVES];
-    EXPECT_EQ(syzygy_root_moves(moves, &result), -1);
+    static int moves[MAX_POSITION_MOVES], dtz[MAX_POSITION_MOVES];
+    EXPECT_EQ(syzygy_root_moves(moves, dtz, &result), -1);
     set_position("4k3/8/8/8/8/8/PP6/RN2K3 w - - 0 1");
-    EXPECT_EQ(syzygy_root_moves(moves, &result), -1);
+    EXPECT_EQ(syzygy_root_moves(moves, dtz, &result), -1);
     reset_engine();
     EXPECT_EQ(syzygy_probe_pieces, 0);
+}
+
+// In a win the root keeps the winning moves within a margin of the fastest to the next
+// zeroing move: a quarter of what the fifty-move count leaves beyond the fastest.
+TEST(Syzygy, AWinKeepsToTheFiftyMoveRule) {
+    reset_engine();
+    load(TABLES);
+    int narrowed = 0;
+    for (const char *fen : { "8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "8/8/8/8/8/2k5/8/KQ6 w - - 80 1",
+                             "5K2/8/8/8/8/6BN/8/7k w - - 0 1", "5K2/8/8/8/8/6BN/8/7k w - - 30 1" }) {
+        SCOPED_TRACE(fen);
+        set_position(fen);
+        static int moves[MAX_POSITION_MOVES], dtz[MAX_POSITION_MOVES];
+        int result;
+        const int n = syzygy_root_moves(moves, dtz, &result);
+        ASSERT_GT(n, 0);
+        ASSERT_EQ(result, 1);
+        const int fastest = *std::min_element(dtz, dtz + n);
+        const int margin = std::max(0, FIFTY_MOVE_PLIES - board.fifty - fastest) / 4;
+        static SearchLimits limits;
+        limits = SearchLimits{};
+        syzygy_filter_root(limits);
+        int expected = 0;
+        for (int i = 0; i < n; i++) expected += dtz[i] <= fastest + margin;
+        EXPECT_EQ(limits.search_move_count, expected);
+        narrowed += expected < n;
+        for (int i = 0; i < limits.search_move_count; i++) {
+            const int *at = std::find(moves, moves + n, limits.search_moves[i]);
+            ASSERT_NE(at, moves + n);
+            EXPECT_LE(dtz[at - moves], fastest + margin);
+        }
+    }
+    EXPECT_GE(narrowed, 2) << "a margin that keeps every winning move proves nothing";
+    reset_engine();
 }
 
 // The search's probes, and the limits on them: the probing bound is the smaller of the
