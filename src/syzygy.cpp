@@ -12,16 +12,16 @@
 // Writes syzygy_options, syzygy_probe_pieces, syzygy_hits and, at the start of a search,
 // search_limits' root move list.
 
-#include <cerrno>
 #include <cstdio>
+
+#include "quenox.h"
+
+#ifdef QUENOX_SYZYGY
 #include <cstring>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 
-#include "quenox.h"
-
-#ifdef QUENOX_SYZYGY
 #include <tbprobe.h>
 #endif
 
@@ -232,6 +232,26 @@ int syzygy_root_moves(int *moves, int *dtz, int *result) {
 // distance-to-zeroing, dtz), a quarter of the plies the fifty-move count leaves beyond it:
 // the margin shrinks as the count grows, and each move spends at most a quarter of what
 // is left, so the win always stays within the rule while the early moves stay free.
+// 1 when move returns to a position of the game since its last capture or pawn move. The
+// state is put back by copies, not by a take-back, which would reorder the piece lists.
+static int move_repeats(int move) {
+    static Board saved_board;  // static: a Board is large
+    saved_board = board;
+    const int saved_ply = ply;
+    const Knowledge saved_know[2] = { know_stack[ply], know_stack[ply + 1] };
+    const MoveHist saved_hist = move_hist[board.gameply + 1];
+    make_move(move);
+    const int repeats = repetition() != 0;
+    board = saved_board;
+    board.square = &board.all_squares[64];
+    board.plist = &board.piece_list[64];
+    ply = saved_ply;
+    know_stack[ply] = saved_know[0];
+    know_stack[ply + 1] = saved_know[1];
+    move_hist[board.gameply + 1] = saved_hist;
+    return repeats;
+}
+
 void syzygy_filter_root(SearchLimits &limits) {
     static int kept[MAX_POSITION_MOVES], dtz[MAX_POSITION_MOVES];
     int result;
@@ -240,12 +260,22 @@ void syzygy_filter_root(SearchLimits &limits) {
     if (n <= 0) return;
     syzygy_root_result = result;
     if (result == 1) {
+        // NOTE: a winning move back to a position of the game wastes the moves between, and
+        // the search's repetition draws did not keep it away from a third time in KBNK: such
+        // moves go first, unless every winning move repeats.
+        int m = 0;
+        for (int i = 0; i < n; i++)
+            if (!move_repeats(kept[i])) {
+                dtz[m] = dtz[i];
+                kept[m++] = kept[i];
+            }
+        if (m > 0) n = m;
         int fastest = dtz[0];
         for (int i = 1; i < n; i++)
             if (dtz[i] < fastest) fastest = dtz[i];
         const int spare = FIFTY_MOVE_PLIES - board.fifty - fastest;
         const int margin = spare > 0 ? spare / 4 : 0;
-        int m = 0;
+        m = 0;
         for (int i = 0; i < n; i++)
             if (dtz[i] <= fastest + margin) kept[m++] = kept[i];
         n = m;

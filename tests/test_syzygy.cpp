@@ -100,6 +100,17 @@ TEST(Syzygy, AWinKeepsToTheFiftyMoveRule) {
         }
     }
     EXPECT_GE(narrowed, 2) << "a margin that keeps every winning move proves nothing";
+    // a winning move back to a position of the game is dropped
+    static char line[] = "position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1 moves b1b2 c3c4 b2b1 c4c3";
+    testing::internal::CaptureStdout();
+    uci_command(line);
+    testing::internal::GetCapturedStdout();
+    static SearchLimits limits;
+    limits = SearchLimits{};
+    syzygy_filter_root(limits);
+    ASSERT_GT(limits.search_move_count, 0);
+    for (int i = 0; i < limits.search_move_count; i++)
+        EXPECT_STRNE(lan_move(limits.search_moves[i]), "b1b2");
     reset_engine();
 }
 
