@@ -280,6 +280,18 @@ void syzygy_filter_root(SearchLimits &limits) {
             if (dtz[i] <= fastest + margin) kept[m++] = kept[i];
         n = m;
     }
+    if (result == -1) {
+        // NOTE: in a loss every move scores the tables' loss, and the search then chose among
+        // them at random: against a weak attacker the engine held fewer lost endings with the
+        // tables than without. It keeps the moves that put the zeroing move farthest away.
+        int longest = dtz[0];
+        for (int i = 1; i < n; i++)
+            if (dtz[i] > longest) longest = dtz[i];
+        int m = 0;
+        for (int i = 0; i < n; i++)
+            if (dtz[i] == longest) kept[m++] = kept[i];
+        n = m;
+    }
     if (limits.search_move_count == 0) {
         for (int i = 0; i < n; i++) limits.search_moves[i] = kept[i];
         limits.search_move_count = n;

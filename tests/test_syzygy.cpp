@@ -70,7 +70,8 @@ TEST(Syzygy, RootResultAndKeptMovesMatchTheProber) {
 }
 
 // In a win the root keeps the winning moves within a margin of the fastest to the next
-// zeroing move: a quarter of what the fifty-move count leaves beyond the fastest.
+// zeroing move (a quarter of what the fifty-move count leaves beyond the fastest) and none
+// that goes back to a position of the game; in a loss, the moves that resist longest.
 TEST(Syzygy, AWinKeepsToTheFiftyMoveRule) {
     reset_engine();
     load(TABLES);
@@ -111,6 +112,14 @@ TEST(Syzygy, AWinKeepsToTheFiftyMoveRule) {
     ASSERT_GT(limits.search_move_count, 0);
     for (int i = 0; i < limits.search_move_count; i++)
         EXPECT_STRNE(lan_move(limits.search_moves[i]), "b1b2");
+    // in a loss, the moves that resist longest: Kc4 and Kd4 (14 plies), not Kd2 (10)
+    set_position("8/8/8/8/8/2k5/8/KQ6 b - - 0 1");
+    limits = SearchLimits{};
+    syzygy_filter_root(limits);
+    std::vector<std::string> longest;
+    for (int i = 0; i < limits.search_move_count; i++) longest.push_back(lan_move(limits.search_moves[i]));
+    std::sort(longest.begin(), longest.end());
+    EXPECT_EQ(longest, (std::vector<std::string>{ "c3c4", "c3d4" }));
     reset_engine();
 }
 
