@@ -54,11 +54,11 @@ need = missing=""; for t in $(1); do what=$${t%%:*}; \
 	  fi; \
 	fi
 
-.PHONY: all build run test sanitize debug bench clean check-gtest check-release
+.PHONY: all build run test sanitize debug bench clean check-gtest check-release check-fathom
 
 all: build
 
-check-release:
+check-release: check-fathom
 	@case "$(notdir $(RELEASE_CXX))" in clang++) \
 	  ( $(call need,$(RELEASE_CXX):clang llvm-ar:llvm) ) || \
 	    { echo "(or build with g++: make $(or $(MAKECMDGOALS),build) RELEASE_CXX=g++)"; exit 1; } ;; \
@@ -74,8 +74,12 @@ endif
 run: build
 	./build/quenox
 
-check-gtest:
+check-gtest: check-fathom
 	@$(call need,/usr/include/gtest/gtest.h:libgtest-dev)
+
+# The endgame tables' prober, which the native build links.
+check-fathom:
+	@$(call need,/usr/include/tbprobe.h:libfathom-dev)
 
 test: check-gtest
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUENOX_TESTS=ON -DQUENOX_ASSERTS=ON $(CMAKE_TEST_FLAGS)

@@ -73,6 +73,8 @@ int init_vars() {
     play_options = PlayOptions{};
     chess960_mode = 0;
     input_ignored = 0;
+    syzygy_options = SyzygyOptions{};
+    syzygy_set_path("");  // no tables: the search stops probing
     return 0;
 }
 

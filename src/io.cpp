@@ -239,6 +239,7 @@ static void print_line(int depth, int k, int score, ReportBound bound, const int
         int listed = 0;
         while (listed < shown && moves[listed]) listed++;
         if (repeats_last_report(depth, k, score, bound, total, moves, listed)) return;
+        score = syzygy_report_score(score);
         const int mag = score < 0 ? -score : score;
         // a line the table cut short still stands on results searched to its depth
         std::printf("info depth %d seldepth %d ", depth, sel_depth > depth ? sel_depth : depth);
@@ -255,8 +256,10 @@ static void print_line(int depth, int k, int score, ReportBound bound, const int
             wdl_of(score, know_stack[0].material, wdl);
             std::printf("wdl %d %d %d ", wdl[0], wdl[1], wdl[2]);
         }
-        std::printf("time %u nodes %" PRIu64 " nps %" PRIu64 " hashfull %d pv ", elapsed, total,
+        std::printf("time %u nodes %" PRIu64 " nps %" PRIu64 " hashfull %d ", elapsed, total,
                     speed(total, elapsed), hash_full());
+        if (syzygy_options.path[0]) std::printf("tbhits %" PRIu64 " ", syzygy_hits.load());
+        std::printf("pv ");
     } else {
         std::printf("%3d  %6d    %6u  %8" PRIu64 "    ", depth, score, elapsed, total);
         if (k) std::printf("%d: ", k);
@@ -287,7 +290,12 @@ int show_line(const RootLine &line, int k) {
 int show_update() {
     uint32 elapsed = elapsed_ms();
     const uint64_t total = searched_nodes();
-    if (game_flags & UCI_MODE)
+    if (!(game_flags & UCI_MODE)) return 0;
+    if (syzygy_options.path[0])
+        std::printf("info nodes %" PRIu64 " nps %" PRIu64 " hashfull %d tbhits %" PRIu64
+                    " time %u\n", total, speed(total, elapsed), hash_full(), syzygy_hits.load(),
+                    elapsed);
+    else
         std::printf("info nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %u\n", total,
                     speed(total, elapsed), hash_full(), elapsed);
     return 0;
@@ -312,5 +320,6 @@ int show_search_stats() {
     std::printf("check %d  prom %d  p7 %d  single %d  mt %d  kt %d simple %d \n", s.check, s.prom,
                 s.pawn7, s.single, s.mthreat, s.kt, s.simple);
     std::printf("max hist: %u  iid_cnt: %d\n", maxhist, s.iid_cnt);
+    if (syzygy_options.path[0]) std::printf("tbhits: %" PRIu64 "\n", syzygy_hits.load());
     return 0;
 }

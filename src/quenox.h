@@ -536,7 +536,9 @@ int stop_think();                                // read one line during a searc
 // The UCI options, one row each in the order "uci" declares them: "uci" prints every row's
 // declaration, and "setoption" finds the row by the option's name, reads the value, clamps it
 // and answers by the row alone, so that an option's bounds are written once, here.
-enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+// A string option's value is the rest of the line after "value" (its blanks kept, the trailing
+// ones cut), "<empty>" or nothing at all meaning the empty text.
+enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON, OPTION_STRING };
 // How "setoption" reads the text after "name" (letters compare ignoring case):
 //   OPTION_WORDS    the name word by word (a blank of it matches any run of blanks, and the
 //                   name ends where a blank or the line's end follows), then the word "value"
@@ -561,8 +563,13 @@ struct UciOption {
     // the change is the store into *value.
     void (*apply)(int value);
     const char *takes;                           // what a bad value's reply names, or null
+    void (*apply_text)(const char *text);        // a string option's change (its default is empty)
 };
+#ifdef QUENOX_SYZYGY
+constexpr int UCI_OPTION_COUNT = 15;
+#else
 constexpr int UCI_OPTION_COUNT = 11;
+#endif
 extern const UciOption uci_options[UCI_OPTION_COUNT];
 
 // io.cpp -- line reader, input polling, printouts
@@ -1160,3 +1167,48 @@ uint64_t published_nodes();
 // The nodes of the running (or the last) search in every thread: the main thread's own count
 // and the helpers' as each last published its own (at its periodic check, and at its end).
 uint64_t searched_nodes();
+
+// syzygy.cpp -- the endgame tables (Debian's Syzygy prober; QUENOX_SYZYGY builds only).
+// A table's win is scored TB_WIN_SCORE - ply, its loss ply - TB_WIN_SCORE: a band below every
+// mate the search can prove and above every evaluation, so that "score cp" reports it (a
+// win shows as cp 31940 .. 32000) and a proved mate still beats it. A draw, and a win or a
+// loss that the fifty-move rule spoils while Syzygy50MoveRule is on, scores 0.
+constexpr int TB_WIN_SCORE = 32000;
+static_assert(TB_WIN_SCORE < MATE_TABLE_BOUND && TB_WIN_SCORE - MAX_PLY > 30000,
+              "a table's result is stored unmoved by the ply, and far above any evaluation");
+constexpr int SYZYGY_PATH_SIZE = INPUT_SIZE;
+// The options, as "setoption" left them.
+struct SyzygyOptions {
+    char path[SYZYGY_PATH_SIZE] = "";             // "SyzygyPath": folders separated by ':'
+    int probe_depth = 1;                          // "SyzygyProbeDepth", plies, 1 .. 100
+    int rule50 = 1;                               // "Syzygy50MoveRule"
+    int probe_limit = 7;                          // "SyzygyProbeLimit", pieces, 0 .. 7
+};
+extern SyzygyOptions syzygy_options;
+// Shared, written between searches: the most pieces the search probes at, 0 without tables
+// (the one test the search makes when no path is set).
+extern int syzygy_probe_pieces;
+// Shared: probes that found their position in the tables, in the running (or last) search.
+extern std::atomic<uint64_t> syzygy_hits;
+// Loads the tables of path (empty: none) and says in one line what it found, or why none.
+void syzygy_set_path(const char *path);
+void syzygy_update_limits();                     // after a change of SyzygyProbeLimit
+int syzygy_piece_count();                        // pieces on the board, kings included
+// The position's win/draw/loss (its fifty-move count is 0, it has no castling right): the
+// table's flag for *score (HASH_LOWER a win, HASH_UPPER a loss, HASH_EXACT a draw), or
+// HASH_MISS when the tables do not hold it. Thread-safe.
+int syzygy_probe_wdl(int *score);
+// The root moves that keep the tables' best result into moves, its count returned, each
+// move's plies to the next capture, pawn move or mate into dtz, and that result (1 win, 0
+// draw, -1 loss) into *result; -1 when the tables do not hold the position. Main thread
+// only; generates at the current ply.
+int syzygy_root_moves(int *moves, int *dtz, int *result);
+// The tables' result at the root of the running (or last) search, when they hold it: 1 win,
+// 0 draw, -1 loss; SYZYGY_ROOT_UNKNOWN otherwise. Main thread.
+constexpr int SYZYGY_ROOT_UNKNOWN = 2;
+extern int syzygy_root_result;
+// The score a report shows for the search's score: the root's result from the tables when
+// they hold it and the search has proved no mate.
+int syzygy_report_score(int score);
+// Confines the root of the search about to start to the moves that keep the tables' result.
+void syzygy_filter_root(SearchLimits &limits);

@@ -368,6 +368,23 @@ int search(int depth, int alpha, int beta, int do_null) {
         break;
     }
 
+    // endgame tables: after a capture or a pawn move (the prober needs the fifty-move count
+    // at 0), without castling rights, with few enough pieces and depth enough left. The
+    // result enters the table as the bound it is; a bound that does not cut leaves the node
+    // to its search.
+    if (syzygy_probe_pieces && board.fifty == 0 && !board.castle &&
+        depth >= syzygy_options.probe_depth * ONE_PLY &&
+        syzygy_piece_count() <= syzygy_probe_pieces) {
+        int tb_value;
+        const int flag = syzygy_probe_wdl(&tb_value);
+        if (flag != HASH_MISS &&
+            (flag == HASH_EXACT || (flag == HASH_LOWER && tb_value >= beta) ||
+             (flag == HASH_UPPER && tb_value <= alpha))) {
+            store_hash(depth, tb_value, flag, 0);
+            return tb_value;
+        }
+    }
+
     int ev = evaluate();
     assert(attack_maps_are_current());
     int incheck = attack_tab[board.xside][king_square(board.side)];

@@ -81,6 +81,7 @@ int init_search() {
     clear_helper_nodes();
     current_move_reports = 0;
     forget_last_report();
+    syzygy_hits.store(0, std::memory_order_relaxed);
     return 0;
 }
 
@@ -358,6 +359,9 @@ static void think_lines(int want, int report) {
 int think() {
     const SearchLimits &limits = search_limits;
     init_search();
+    // with tables, a position they hold keeps to the moves that keep their result
+    syzygy_root_result = SYZYGY_ROOT_UNKNOWN;
+    if (syzygy_probe_pieces) syzygy_filter_root(search_limits);
     first_iteration_running.store(1, std::memory_order_relaxed);
     if (limits.lines <= 1 && !limits.strength_elo) {
         start_helpers();

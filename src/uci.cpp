@@ -352,6 +352,12 @@ static void set_move_overhead(int ms) {
     play_options.move_overhead_set = 1;
 }
 
+// "SyzygyProbeLimit": the search's probing bound follows it at once.
+[[maybe_unused]] static void set_probe_limit(int pieces) {
+    syzygy_options.probe_limit = pieces;
+    syzygy_update_limits();
+}
+
 // The rows (their contract is in quenox.h). "Ponder" is a check box whose value is kept
 // nowhere: pondering is what "go ponder" asks for. "Move Overhead" comes off every clock
 // budget (time.cpp); "MultiPV", "UCI_LimitStrength", "UCI_Elo" and "Strength Seed" shape the
@@ -362,25 +368,38 @@ static void set_move_overhead(int ms) {
 // NOTE: "setoption" takes the first row whose name the line begins with, and Hash's fixed form
 // matches any word that begins with "hash": an option named so would never be reached.
 constexpr UciOption uci_options[] = {
-    { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, MAX_HASH_MB, nullptr, resize_table, nullptr },
-    { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false" },
+    { "Hash", OPTION_SPIN, OPTION_COLUMNS, 4, 4, MAX_HASH_MB, nullptr, resize_table, nullptr,
+      nullptr },
+    { "Ponder", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, nullptr, nullptr, "the value true or false",
+      nullptr },
     { "Move Overhead", OPTION_SPIN, OPTION_WORDS, UCI_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD,
-      &play_options.move_overhead, set_move_overhead, "a number of milliseconds" },
-    { "Clear Hash", OPTION_BUTTON, OPTION_WORDS, 0, 0, 0, nullptr, press_clear_hash, nullptr },
+      &play_options.move_overhead, set_move_overhead, "a number of milliseconds", nullptr },
+    { "Clear Hash", OPTION_BUTTON, OPTION_WORDS, 0, 0, 0, nullptr, press_clear_hash, nullptr,
+      nullptr },
     { "MultiPV", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_MULTIPV, &play_options.multipv, nullptr,
-      "a number" },
+      "a number", nullptr },
     { "UCI_LimitStrength", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &play_options.limit_strength,
-      nullptr, "the value true or false" },
+      nullptr, "the value true or false", nullptr },
     { "UCI_Elo", OPTION_SPIN, OPTION_WORDS, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO,
-      &play_options.elo, nullptr, "a number" },
+      &play_options.elo, nullptr, "a number", nullptr },
     { "Strength Seed", OPTION_SPIN, OPTION_WORDS, 0, 0, INT32_MAX, &play_options.seed, nullptr,
-      "a number" },
+      "a number", nullptr },
     { "Threads", OPTION_SPIN, OPTION_WORDS, 1, 1, MAX_THREADS, &thread_count, set_thread_count,
-      "a number of search threads" },
+      "a number of search threads", nullptr },
     { "UCI_ShowWDL", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &play_options.show_wdl, nullptr,
-      "the value true or false" },
+      "the value true or false", nullptr },
     { "UCI_Chess960", OPTION_CHECK, OPTION_WORDS, 0, 0, 1, &chess960_mode, set_chess960_mode,
-      "the value true or false" },
+      "the value true or false", nullptr },
+#ifdef QUENOX_SYZYGY
+    { "SyzygyPath", OPTION_STRING, OPTION_WORDS, 0, 0, 0, nullptr, nullptr, nullptr,
+      syzygy_set_path },
+    { "SyzygyProbeDepth", OPTION_SPIN, OPTION_WORDS, 1, 1, 100, &syzygy_options.probe_depth,
+      nullptr, "a number of plies", nullptr },
+    { "Syzygy50MoveRule", OPTION_CHECK, OPTION_WORDS, 1, 0, 1, &syzygy_options.rule50, nullptr,
+      "the value true or false", nullptr },
+    { "SyzygyProbeLimit", OPTION_SPIN, OPTION_WORDS, 7, 0, 7, &syzygy_options.probe_limit,
+      set_probe_limit, "a number of pieces", nullptr },
+#endif
 };
 static_assert(std::size(uci_options) == UCI_OPTION_COUNT, "the count names every row");
 static_assert(uci_options[0].default_value * 1024 * 1024 == START_HASH_BYTES,
@@ -400,7 +419,7 @@ static const char *after_name_of(const UciOption &o, const char *text) {
 static int read_option_value(const UciOption &o, const char *text, const char *after_name,
                              int *value) {
     int n = 0;
-    if (o.type == OPTION_BUTTON) {
+    if (o.type == OPTION_BUTTON || o.type == OPTION_STRING) {
         *value = 0;
         return 1;
     }
@@ -430,6 +449,20 @@ static int read_option_value(const UciOption &o, const char *text, const char *a
     return 1;
 }
 
+// A string option's line: the text after "value", its trailing blanks cut; "<empty>", or no
+// value, is the empty text.
+static void set_text_option(const UciOption &o, const char *after_name) {
+    static char text[INPUT_SIZE];
+    const char *v = option_value(after_name);
+    size_t len = v ? std::strlen(v) : 0;
+    while (len > 0 && is_blank(v[len - 1])) len--;
+    if (len >= sizeof text) len = sizeof text - 1;
+    if (len) std::memcpy(text, v, len);
+    text[len] = '\0';
+    if (!std::strcmp(text, "<empty>")) text[0] = '\0';
+    o.apply_text(text);
+}
+
 // "setoption name NAME [value VALUE]": the option of the table that NAME names, read,
 // clamped and answered by its row (a front end expects a value beyond the declared range to
 // be taken as its end). Other option names are refused with a line; a line without "name"
@@ -444,6 +477,10 @@ static void cmd_setoption(char *rest) {
         const char *after = after_name_of(o, name);
         if (!after) continue;
         int value;
+        if (o.type == OPTION_STRING) {
+            set_text_option(o, after);
+            return;
+        }
         if (!read_option_value(o, name, after, &value)) return;
         if (o.apply) o.apply(value);
         else if (o.value) *o.value = value;
@@ -712,6 +749,8 @@ static void cmd_uci() {
             std::printf("spin default %d min %d max %d\n", o.default_value, o.min, o.max);
         else if (o.type == OPTION_CHECK)
             std::printf("check default %s\n", o.default_value ? "true" : "false");
+        else if (o.type == OPTION_STRING)
+            std::printf("string default <empty>\n");
         else
             std::printf("button\n");
     }

@@ -73,7 +73,11 @@ TEST(Dialogue, UciIdentifiesInAnyLetterCase) {
                           "option name Strength Seed type spin default 0 min 0 max 2147483647",
                           "option name Threads type spin default 1 min 1 max 256",
                           "option name UCI_ShowWDL type check default false",
-                          "option name UCI_Chess960 type check default false", "uciok" }));
+                          "option name UCI_Chess960 type check default false",
+                          "option name SyzygyPath type string default <empty>",
+                          "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                          "option name Syzygy50MoveRule type check default true",
+                          "option name SyzygyProbeLimit type spin default 7 min 0 max 7", "uciok" }));
     }
 }
 

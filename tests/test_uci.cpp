@@ -265,6 +265,7 @@ typedef std::vector<std::pair<std::string, std::string>> OptionList;  // name, k
 // "check, default true", "button".
 std::string kind_of(const UciOption &o) {
     if (o.type == OPTION_BUTTON) return "button";
+    if (o.type == OPTION_STRING) return "string, default <empty>";
     if (o.type == OPTION_CHECK) return std::string("check, default ") + (o.default_value ? "true" : "false");
     return "spin, default " + std::to_string(o.default_value) + ", min " + std::to_string(o.min) +
            ", max " + std::to_string(o.max);
