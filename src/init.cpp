@@ -75,6 +75,8 @@ int init_vars() {
     input_ignored = 0;
     syzygy_options = SyzygyOptions{};
     syzygy_set_path("");  // no tables: the search stops probing
+    syzygy_root_result = SYZYGY_ROOT_UNKNOWN;  // the last root's result must not reach a report
+    syzygy_hits.store(0, std::memory_order_relaxed);
     return 0;
 }
 
