@@ -69,7 +69,8 @@ function piecesOf(fen) {
 
 // The clock is the one thing allowed to differ: "time 12", "time: 0.012", "nps 819000",
 // "Nodes/sec: 10330000"; and the bound of "Threads", since the browser's engine searches on
-// one thread only ("max 1").
+// one thread only ("max 1"). The browser's engine has no endgame tables: the native engine's
+// Syzygy options are left out of the comparison (transcript drops them).
 function unclock(line) {
   return line
     .replace(/^(option name Threads type spin default 1 min 1 max )\d+$/, '$1M')
@@ -94,7 +95,7 @@ async function transcript(engine) {
   engine.send('quit');
   await engine.line((l) => l === 'Bye');
   const status = await engine.exited;
-  return { lines: engine.seen.map(unclock), status };
+  return { lines: engine.seen.filter((l) => !l.startsWith('option name Syzygy')).map(unclock), status };
 }
 
 async function main() {
