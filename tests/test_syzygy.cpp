@@ -32,6 +32,7 @@ TEST(Syzygy, RootResultAndKeptMovesMatchTheProber) {
     ASSERT_TRUE(in);
     int cases = 0, with_ep = 0;
     for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;  // the licence and the header
         const size_t a = line.find(';'), b = line.find(';', a + 1);
         ASSERT_NE(b, std::string::npos) << line;
         const std::string fen = line.substr(0, a);

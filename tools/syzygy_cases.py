@@ -235,6 +235,8 @@ def main():
     for i in range(16):
         board, ep = ep_position(rng, i % 2 == 0)
         cases.append((board, i % 2 == 0, ep, 0))
+    print("# SPDX-License-Identifier: GPL-3.0-or-later")
+    print("# FEN;result (1 win, 0 draw, -1 loss for the side to move);the result-keeping moves, sorted")
     for board, white, ep, fifty in cases:
         fen = fen_of(board, white, ep, fifty)
         tags = probe(path, fen)
