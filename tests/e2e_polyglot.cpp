@@ -76,6 +76,20 @@ bool is_result(const std::string &l) {
     return l.rfind("1-0", 0) == 0 || l.rfind("0-1", 0) == 0 || l.rfind("1/2-1/2", 0) == 0;
 }
 
+// Writes dir/quenox.ini, polyglot's settings for the engine binary with its log at log, and
+// the engine's options of extra ("[Engine]" lines, or nothing); true when written.
+bool write_polyglot_ini(const fs::path &dir, const fs::path &log, const std::string &extra) {
+    const fs::path engine = fs::absolute(QUENOX_BINARY);
+    std::ofstream ini(dir / "quenox.ini");
+    ini << "[PolyGlot]\n"
+        << "EngineDir = " << ini_value(engine.parent_path().string()) << "\n"
+        << "EngineCommand = " << ini_value("'" + engine.string() + "'") << "\n"
+        << "Log = true\n"
+        << "LogFile = " << ini_value(log.string()) << "\n"
+        << extra;
+    return ini.good();
+}
+
 }  // namespace
 
 TEST(Polyglot, EnginePlaysBothSidesThroughXboard) {
@@ -85,18 +99,7 @@ TEST(Polyglot, EnginePlaysBothSidesThroughXboard) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty()) << "no temporary folder";
     const fs::path log = dir.path / "polyglot.log";
-    const fs::path engine = fs::absolute(QUENOX_BINARY);
-    {
-        std::ofstream ini(dir.path / "quenox.ini");
-        ini << "[PolyGlot]\n"
-            << "EngineDir = " << ini_value(engine.parent_path().string()) << "\n"
-            << "EngineCommand = " << ini_value("'" + engine.string() + "'") << "\n"
-            << "Log = true\n"
-            << "LogFile = " << ini_value(log.string()) << "\n"
-            << "[Engine]\n"
-            << "Hash = 16\n";
-        ASSERT_TRUE(ini.good());
-    }
+    ASSERT_TRUE(write_polyglot_ini(dir.path, log, "[Engine]\nHash = 16\n"));
     ChildOptions options;
     options.argv = { polyglot, "quenox.ini" };
     options.banner_lines = 0;
@@ -172,16 +175,7 @@ TEST(Polyglot, AnalysisSpeedIsTheEnginesOwn) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty()) << "no temporary folder";
     const fs::path log = dir.path / "polyglot.log";
-    const fs::path engine = fs::absolute(QUENOX_BINARY);
-    {
-        std::ofstream ini(dir.path / "quenox.ini");
-        ini << "[PolyGlot]\n"
-            << "EngineDir = " << ini_value(engine.parent_path().string()) << "\n"
-            << "EngineCommand = " << ini_value("'" + engine.string() + "'") << "\n"
-            << "Log = true\n"
-            << "LogFile = " << ini_value(log.string()) << "\n";
-        ASSERT_TRUE(ini.good());
-    }
+    ASSERT_TRUE(write_polyglot_ini(dir.path, log, ""));
     ChildOptions options;
     options.argv = { polyglot, "quenox.ini" };
     options.banner_lines = 0;

@@ -80,6 +80,15 @@ std::string position_of(const std::string &fen, const Lines &moves) {
     return text;
 }
 
+// The reply of a fresh engine to one search of fen.
+Reply search_fresh(const std::string &fen, const std::string &go) {
+    EngineProcess e;
+    start_uci(e);
+    e.command(position_of(fen, {}));
+    e.send(go);
+    return read_reply(e, fen);
+}
+
 }  // namespace
 
 // A position searched a second time finds its first moves in the table, and the line the
@@ -171,11 +180,7 @@ TEST(Replies, EveryScoreIsOneASearchReturned) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.go);
-        EngineProcess e;
-        start_uci(e);
-        e.command(position_of(c.fen, {}));
-        e.send(c.go);
-        const Reply r = read_reply(e, c.fen);
+        const Reply r = search_fresh(c.fen, c.go);
         ASSERT_FALSE(r.infos.empty());
         for (const Info &i : r.infos) EXPECT_FALSE(i.pv.empty()) << "a score without a line";
         EXPECT_EQ(r.best, r.infos.back().pv[0]);
@@ -238,11 +243,7 @@ TEST(Replies, TheFiftyMoveRuleDrawsAtACountOf100) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fen);
-        EngineProcess e;
-        start_uci(e);
-        e.command(position_of(c.fen, {}));
-        e.send(c.go);
-        const Reply r = read_reply(e, c.fen);
+        const Reply r = search_fresh(c.fen, c.go);
         ASSERT_FALSE(r.infos.empty());
         const int clock = std::stoi(words_of(c.fen)[4]);
         for (const Info &i : r.infos) {

@@ -19,15 +19,22 @@ struct Budget {
     std::string printed;
 };
 
+// The clock request of a "go" that gives side a clock of left ms and nothing else of its
+// limits.
+ClockRequest own_clock(int side, int left, int increment, int to_go, int overhead) {
+    ClockRequest clock;
+    clock.time[side] = left;
+    clock.time_given[side] = 1;
+    clock.increment[side] = increment;
+    clock.moves_to_go = to_go;
+    clock.overhead = overhead;
+    return clock;
+}
+
 // The budget of a clock of left ms for White, shown as "go" shows it.
 Budget run_alloc(int left, int to_go, int gameply, int flags, int mode, ClockTime now = NOW,
                  int increment = 0, int overhead = 0) {
-    ClockRequest clock;
-    clock.time[WHITE] = left;
-    clock.time_given[WHITE] = 1;
-    clock.increment[WHITE] = increment;
-    clock.moves_to_go = to_go;
-    clock.overhead = overhead;
+    const ClockRequest clock = own_clock(WHITE, left, increment, to_go, overhead);
     game_flags = mode;
     const ClockBudget result = clock_budget(clock, flags, WHITE, gameply);
     EXPECT_TRUE(result.timed && result.from_clock);
@@ -218,13 +225,7 @@ TEST_F(TimeBudget, MoreTimeNeverGivesLess) {
     const int overheads[] = { 0, 1, 10, 50, 100, 1000, MAX_MOVE_OVERHEAD };
     const int gameplies[] = { 0, 40, 60, 80 };
     auto budget = [](int clock, int inc, int moves, int overhead, int gameply, int flags) {
-        ClockRequest request;
-        request.time[BLACK] = clock;
-        request.time_given[BLACK] = 1;
-        request.increment[BLACK] = inc;
-        request.moves_to_go = moves;
-        request.overhead = overhead;
-        return clock_budget(request, flags, BLACK, gameply).budget;
+        return clock_budget(own_clock(BLACK, clock, inc, moves, overhead), flags, BLACK, gameply).budget;
     };
     int faults = 0;
     for (int flags : { 0, SEARCH_PONDER })
