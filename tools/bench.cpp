@@ -7,8 +7,10 @@
 // each position for a fixed time on that many threads as a game's search runs, for the speed
 // of the parallel search.
 //
-// Usage: quenox_bench [depth]                        (default BENCH_DEPTH plies)
+// Usage: quenox_bench [--no-avx2] [depth]            (default BENCH_DEPTH plies)
 //        quenox_bench --threads N [--movetime MS]    (MS per position, default 2000)
+// --no-avx2 writes the evaluation's attack maps as a processor without AVX2 does (SSE2 on
+// x86-64), so that path's speed can be measured on any machine; the tree is the same.
 // Output, one line per position and then the lines that scripts read:
 //   Bench: <total nodes>            (a timed run: "Nodes: <total nodes>")
 //   Nodes/second: <nodes per second over all ten searches>
@@ -41,21 +43,25 @@ constexpr int DEFAULT_MOVETIME = 2000;  // ms per position of a timed run
 
 int main(int argc, char **argv) {
     int depth = BENCH_DEPTH, threads = 0, movetime = DEFAULT_MOVETIME;
-    bool ok = true, timed = false, movetime_given = false;
+    bool ok = true, timed = false, movetime_given = false, depth_given = false;
     for (int i = 1; i < argc && ok; i++) {
-        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+        if (!std::strcmp(argv[i], "--no-avx2")) {
+            attack_maps_avx2 = 0;
+        } else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
             timed = true;
             threads = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--movetime") && i + 1 < argc) {
             movetime_given = true;
             movetime = std::atoi(argv[++i]);
-        } else if (i == 1 && argc == 2) depth = std::atoi(argv[i]);
-        else ok = false;
+        } else if (!depth_given && argv[i][0] != '-') {
+            depth_given = true;
+            depth = std::atoi(argv[i]);
+        } else ok = false;
     }
     if (!ok || depth < 1 || depth > MAX_SEARCH_PLY || threads < 0 || threads > MAX_THREADS ||
-        (timed && threads < 1) || (movetime_given && !timed) || movetime < 1) {
+        (timed && threads < 1) || (movetime_given && !timed) || (depth_given && timed) || movetime < 1) {
         std::fprintf(stderr,
-                     "usage: quenox_bench [depth]   (depth 1 to %d, default %d)\n"
+                     "usage: quenox_bench [--no-avx2] [depth]   (depth 1 to %d, default %d)\n"
                      "       quenox_bench --threads N [--movetime MS]   (N 1 to %d, MS default %d)\n",
                      MAX_SEARCH_PLY, BENCH_DEPTH, MAX_THREADS, DEFAULT_MOVETIME);
         return 2;
