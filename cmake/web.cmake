@@ -12,7 +12,17 @@
 # benchmark positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler
 # only): the median ratio of their times 0.99, inside the spread of a loaded machine; the
 # module grew from 100.7 to 105.5 kB.
+# The engine's code is built for 128-bit SIMD, which Node.js from 16.4 and every current browser
+# run (Chrome 91, Firefox 89, Safari 16.4 and their successors); an older browser fails to
+# compile the module and the page says it cannot start the engine. One build, not two: the
+# browsers without SIMD are years out of support. -msse2 lets the evaluation's SSE2 pass (the
+# attack maps' transposition) compile as it is, Emscripten translating each intrinsic to its
+# WebAssembly SIMD instruction; sign extension spares a shift pair at each signed byte load of
+# the board. Linked with link-time optimisation, as the native release is.
+set(QUENOX_WEB_CODE_FLAGS -msimd128 -msse2 -msign-ext -flto)
+target_compile_options(quenox_core PUBLIC ${QUENOX_WEB_CODE_FLAGS})
 target_link_options(quenox PRIVATE
+  ${QUENOX_WEB_CODE_FLAGS}
   -O3
   -sENVIRONMENT=web,worker,node
   -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[worker_read,worker_waiting,worker_wait] -sASYNCIFY_IGNORE_INDIRECT=1
