@@ -11,7 +11,10 @@
 # few hundred bytes each). Measured against the shared-memory build it replaced (the ten
 # benchmark positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler
 # only): the median ratio of their times 0.99, inside the spread of a loaded machine; the
-# module grew from 100.7 to 105.5 kB.
+# module grew from 100.7 to 105.5 kB. Its price, measured against a build without it that read a
+# fixed script (web speed tool, depth 9, six alternating rounds): about 6 % of the speed, the
+# instrumented search and q_search, which the check needs and which are all it instruments in
+# a search.
 # The engine's code is built for 128-bit SIMD, which Node.js from 16.4 and every current browser
 # run (Chrome 91, Firefox 89, Safari 16.4 and their successors); an older browser fails to
 # compile the module and the page says it cannot start the engine. One build, not two: the
