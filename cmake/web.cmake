@@ -12,16 +12,21 @@
 # benchmark positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler
 # only): the median ratio of their times 0.99, inside the spread of a loaded machine; the
 # module grew from 100.7 to 105.5 kB. Its price, measured against a build without it that read a
-# fixed script (web speed tool, depth 9, six alternating rounds): about 6 % of the speed, the
-# instrumented search and q_search, which the check needs and which are all it instruments in
-# a search.
+# fixed script (web speed tool, depth 9, six alternating rounds): about 6 % of the speed, all
+# of it the instrumented code of search and q_search (about half each), which the check needs
+# and which are all it instruments in a search; the unwinding itself costs nothing measurable
+# (a yield every second instead of every 2 ms: the same speed).
+#
 # The engine's code is built for 128-bit SIMD, which Node.js from 16.4 and every current browser
 # run (Chrome 91, Firefox 89, Safari 16.4 and their successors); an older browser fails to
 # compile the module and the page says it cannot start the engine. One build, not two: the
 # browsers without SIMD are years out of support. -msse2 lets the evaluation's SSE2 pass (the
 # attack maps' transposition) compile as it is, Emscripten translating each intrinsic to its
 # WebAssembly SIMD instruction; sign extension spares a shift pair at each signed byte load of
-# the board. Linked with link-time optimisation, as the native release is.
+# the board. Linked with link-time optimisation, as the native release is. Measured (web speed
+# tool, depth 9, alternating rounds): SIMD 4 to 5 % faster, sign extension 1 to 2 %, LTO 2 %;
+# no better: -O2, another wasm-opt -O3 or -O4 after Asyncify, a higher inlining threshold, and
+# without loop unrolling 4 % slower.
 set(QUENOX_WEB_CODE_FLAGS -msimd128 -msse2 -msign-ext -flto)
 target_compile_options(quenox_core PUBLIC ${QUENOX_WEB_CODE_FLAGS})
 target_link_options(quenox PRIVATE
