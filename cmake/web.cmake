@@ -5,17 +5,20 @@
 # message, in a browser or in a Node.js worker thread (platform_web.cpp says how it reads).
 #
 # NOTE: Asyncify makes every function that may be on the stack at a read resumable: the
-# command loop, the searches down to the periodic check, and the wait of a limited strength for
-# its time. Only the path to the three imports is instrumented: the engine's one indirect call
-# (the clock override of the tests) never reaches the input. The stack of saved frames is far deeper than the search can go (MAX_PLY plies of a
-# few hundred bytes each). Measured against the shared-memory build it replaced (the ten
-# benchmark positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler
-# only): the median ratio of their times 0.99, inside the spread of a loaded machine; the
-# module grew from 100.7 to 105.5 kB. Its price, measured against a build without it that read a
-# fixed script (web speed tool, depth 9, six alternating rounds): about 6 % of the speed, all
-# of it the instrumented code of search and q_search (about half each), which the check needs
-# and which are all it instruments in a search; the unwinding itself costs nothing measurable
-# (a yield every second instead of every 2 ms: the same speed).
+# command loop, search down to its periodic check, and the wait of a limited strength for its
+# time. Only the path to the three imports is instrumented: the engine's one indirect call (the
+# clock override of the tests) never reaches the input, and q_search's check leaves the test
+# for input to search's next node (checkup_clock in think.cpp), so q_search is not on the path.
+# The stack of saved frames is far deeper than the search can go (MAX_PLY plies of a few
+# hundred bytes each). Measured against the shared-memory build it replaced (the ten benchmark
+# positions at depth 8 in Node.js, 16 alternating runs of each, optimising compiler only): the
+# median ratio of their times 0.99, inside the spread of a loaded machine; the module grew from
+# 100.7 to 105.5 kB. Its price, measured against a build without it that read a fixed script
+# (web speed tool, depth 9, six alternating rounds): about 6 % of the speed while search and
+# q_search were both instrumented, about half each; the unwinding itself costs nothing
+# measurable (a yield every second instead of every 2 ms: the same speed). Leaving q_search
+# out took back 1.5 % in Node.js and in Chromium (web speed tool, depth 9, median of the paired
+# ratios of ten alternating rounds).
 #
 # The engine's code is built for 128-bit SIMD, which Node.js from 16.4 and every current browser
 # run (Chrome 91, Firefox 89, Safari 16.4 and their successors); an older browser fails to

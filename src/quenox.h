@@ -1100,6 +1100,12 @@ int think();
 // skip pattern does not skip, in silence. The pool runs it in each helper (pool.cpp).
 void helper_search();
 int checkup();
+#ifdef __EMSCRIPTEN__
+// The browser build's check in q_search: checkup but for the input, which it leaves to
+// search's next node by setting input_due (checkup clears it).
+int checkup_clock();
+extern int input_due;
+#endif
 
 // strength.cpp -- the strength levels
 // A level searches this many lines and plays one of them (choose_weaker_line).

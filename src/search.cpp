@@ -192,7 +192,11 @@ int complete_line(int *moves, int length, int max_length) {
 int q_search(int alpha, int beta) {
     assert(window_is_sound(alpha, beta));
     assert(ply_is_sound());
+#ifdef __EMSCRIPTEN__
+    if ((nodes & POLL_MASK) == 0) checkup_clock();  // the input waits for search (checkup_clock)
+#else
     if ((nodes & POLL_MASK) == 0) checkup();
+#endif
     if (stop_search.load(std::memory_order_relaxed)) return 0;
     init_node();
     if (ply > MAX_SEARCH_PLY) return evaluate();
@@ -344,7 +348,11 @@ int search(int depth, int alpha, int beta, int do_null) {
     assert(ply_is_sound());
     assert(do_null == 0 || do_null == 1);
 
+#ifdef __EMSCRIPTEN__
+    if (((nodes & POLL_MASK) == 0) | input_due) checkup();
+#else
     if ((nodes & POLL_MASK) == 0) checkup();
+#endif
     if (stop_search.load(std::memory_order_relaxed)) return 0;
 
     if (repetition() == 1 || (board.fifty >= FIFTY_MOVE_PLIES && fifty_move_draw())) {

@@ -433,12 +433,27 @@ constexpr uint32 CURRENT_MOVE_DELAY = 1000;
 // on the multiple of 8,192 and every node entry on the way out calls here again. Reading
 // input then would take lines meant for the command loop ("stop" followed by "isready"
 // would lose the "readyok"), so a stopped search reads nothing more.
-int checkup() {
+// NOTE: in the browser build the test for waiting input may hand the worker back to its event
+// loop (platform_web.cpp), and every function that can be on the stack then is built
+// resumable, at a price in speed (cmake/web.cmake). q_search calls checkup_clock instead,
+// which does all but that test and leaves it to search's next node (input_due), a few nodes
+// later; q_search is then not on the stack at any read.
+#ifdef __EMSCRIPTEN__
+int input_due;
+#endif
+
+template <bool READS_INPUT>
+static int check_search() {
     publish_nodes();
     if (thread_index != 0) return 0;
+#ifdef __EMSCRIPTEN__
+    input_due = !READS_INPUT;
+#endif
     if (stop_search) return 0;
     const ClockTime t = gtime();
-    if (is_input() && stop_think()) stop_search = 1;
+    if constexpr (READS_INPUT) {
+        if (is_input() && stop_think()) stop_search = 1;
+    }
     const SearchLimits &limits = search_limits;
     if (limits.timed && !(search_flags & (SEARCH_INFINITE | SEARCH_PONDER)) &&
         budget_spent(limits, t) &&
@@ -457,4 +472,14 @@ int checkup() {
     }
     return 0;
 }
+
+int checkup() {
+    return check_search<true>();
+}
+
+#ifdef __EMSCRIPTEN__
+int checkup_clock() {
+    return check_search<false>();
+}
+#endif
 
