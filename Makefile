@@ -155,8 +155,9 @@ windows:
 
 # ---- the engine in the browser -------------------------------------------------------------
 # `make web` builds the WebAssembly engine with Emscripten in build-web and assembles the page
-# in build-web/site (web/ plus the engine, the board and rules libraries from npm, and the
-# licence texts of all three); `make web-package` packs the engine as the npm package
+# in build-web/site (web/ plus the engine, with the Node.js module that quenox.js hands over
+# to in a Node.js worker thread, the board and rules libraries from npm, and the licence texts
+# of all three); `make web-package` packs the engine as the npm package
 # build-web/quenox-<version>.tgz (web/package/); `make web-test` compares the engine under
 # Node.js with the native build, checks the page's server, plays on the page in a headless
 # Chromium, and installs the package and drives it in Node.js and in Chromium. Any static
@@ -182,11 +183,11 @@ node_modules/.package-lock.json: package.json package-lock.json
 
 web: check-web node_modules/.package-lock.json
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
-	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target quenox
+	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target quenox quenox_node
 	rm -rf build-web/site
 	mkdir -p build-web/site/lib/chessground
-	cp $(WEB_PAGE) build-web/quenox.wasm build-web/site/
-	cat web/worker-guard.js build-web/quenox.js > build-web/site/quenox.js
+	cp $(WEB_PAGE) build-web/quenox.wasm build-web/quenox-node.js build-web/quenox-node.wasm build-web/site/
+	{ cat web/worker-guard.js build-web/quenox.js; echo '})();'; } > build-web/site/quenox.js
 	cp node_modules/chessground/dist/*.js node_modules/chessground/assets/*.css build-web/site/lib/chessground/
 	cp node_modules/chess.js/dist/esm/chess.js build-web/site/lib/
 	{ cat web/licenses.txt; \
@@ -198,7 +199,8 @@ web: check-web node_modules/.package-lock.json
 web-package: web
 	rm -rf build-web/package build-web/quenox-*.tgz
 	mkdir -p build-web/package
-	cp build-web/site/quenox.js build-web/quenox.wasm web/package/NOTICES.txt COPYING build-web/package/
+	cp build-web/site/quenox.js build-web/quenox.wasm build-web/quenox-node.js build-web/quenox-node.wasm \
+	  web/package/NOTICES.txt COPYING build-web/package/
 	node web/package/readme.mjs build-web/package/quenox.js web/package/README.md build-web/package/README.md
 	sed 's/@VERSION@/$(WEB_VERSION)/' web/package/package.json.in > build-web/package/package.json
 	cd build-web && npm pack ./package

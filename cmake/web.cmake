@@ -32,10 +32,9 @@
 # without loop unrolling 4 % slower.
 set(QUENOX_WEB_CODE_FLAGS -msimd128 -msse2 -msign-ext -flto)
 target_compile_options(quenox_core PUBLIC ${QUENOX_WEB_CODE_FLAGS})
-target_link_options(quenox PRIVATE
+set(QUENOX_WEB_LINK_FLAGS
   ${QUENOX_WEB_CODE_FLAGS}
   -O3
-  -sENVIRONMENT=web,worker,node
   -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[worker_read,worker_waiting,worker_wait] -sASYNCIFY_IGNORE_INDIRECT=1
   -sASYNCIFY_STACK_SIZE=262144
   # The table may be set up to 128 MB with "setoption name Hash"; 4 MB at start-up.
@@ -44,8 +43,35 @@ target_link_options(quenox PRIVATE
   -sEXIT_RUNTIME=1
   # No file system: the engine reads through the platform layer and writes only to standard
   # output, which the runtime prints line by line without one. quenox.js: 23.7 kB, not 72.7.
-  -sFILESYSTEM=0
+  -sFILESYSTEM=0)
+target_link_options(quenox PRIVATE
+  ${QUENOX_WEB_LINK_FLAGS}
+  -sENVIRONMENT=web,worker,node
   --pre-js ${PROJECT_SOURCE_DIR}/web/quenox-worker.js)
 set_property(TARGET quenox APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/quenox-worker.js)
+
+# NOTE: quenox-node.js + quenox-node.wasm, the same engine for Node.js worker threads, where
+# quenox.js hands over to it (web/worker-guard.js). There the poll takes the waiting messages
+# with receiveMessageOnPort, without the event loop, so a search never unwinds: search is left
+# uninstrumented (ASYNCIFY_REMOVE; the periodic check is inlined into it), and root_search and
+# the driver above it with it. The read of a line in the check never waits either: it comes
+# only once the poll has seen input, and every message reaches the engine whole with its
+# newline. The command loop's read and a limited strength's wait still unwind, to the event
+# loop, so an idle engine sleeps. Should a change to search's signature leave the name stale,
+# search is instrumented again: as fast as quenox.js, never wrong. Measured (web speed tool's
+# dialogue in Node.js, depth 9, six alternating rounds): 4.5 % faster than quenox.js.
+add_executable(quenox_node src/main.cpp)
+quenox_flags(quenox_node ENGINE)
+target_link_libraries(quenox_node PRIVATE quenox_core)
+set_target_properties(quenox_node PROPERTIES OUTPUT_NAME quenox-node)
+target_link_options(quenox_node PRIVATE
+  ${QUENOX_WEB_LINK_FLAGS}
+  -sENVIRONMENT=node
+  "-sASYNCIFY_REMOVE=[\"search(int, int, int, int)\"]"
+  # SHELL: keeps CMake from taking the second --pre-js for a duplicate
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/quenox-node-pre.js"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/quenox-worker.js")
+set_property(TARGET quenox_node APPEND PROPERTY LINK_DEPENDS
+  ${PROJECT_SOURCE_DIR}/web/quenox-node-pre.js ${PROJECT_SOURCE_DIR}/web/quenox-worker.js)
 # The benchmark program silences standard input with POSIX pipes, which a worker has not.
 set_target_properties(quenox_bench PROPERTIES EXCLUDE_FROM_ALL ON)

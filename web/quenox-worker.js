@@ -15,13 +15,20 @@
   'use strict';
   const inNode = typeof importScripts !== 'function' && typeof process === 'object' &&
     typeof require === 'function';
-  let host;
+  let host, receiveNow = null;
   if (inNode) {
     const threads = require('worker_threads');
     if (threads.isMainThread || !threads.parentPort) {
       throw new Error('quenox.js is a worker script: start it with new Worker(path)');
     }
     host = threads.parentPort;
+    // The module whose search never unwinds (quenox-node.js, cmake/web.cmake) takes
+    // the messages waiting on the port without the event loop.
+    if (Module['quenoxSyncPoll']) {
+      receiveNow = () => {
+        for (let m; (m = threads.receiveMessageOnPort(host)) !== undefined;) receive(m.message);
+      };
+    }
   } else {
     host = self;
   }
@@ -74,9 +81,11 @@
       if (chunks.length) { wakeUp(take(buf, size)); return; }
       reader = () => wakeUp(take(buf, size));
     },
-    // The periodic test for waiting input.
+    // The periodic test for waiting input (in quenox-node.js it never unwinds: it takes what
+    // the port holds, and answers).
     poll(wakeUp) {
-      if (chunks.length) { wakeUp(1); return; }
+      if (!chunks.length && receiveNow) receiveNow();
+      if (chunks.length || receiveNow) { wakeUp(chunks.length ? 1 : 0); return; }
       const now = performance.now();
       if (now - lastYield < YIELD_MS) { wakeUp(0); return; }
       lastYield = now;
@@ -127,10 +136,12 @@
 
   // The module is fetched and compiled here rather than by the loader, which in Node.js 18 and
   // later would take the file's path for a URL to fetch, and in a browser needs the server to
-  // label .wasm files with their type. quenox.wasm lies beside quenox.js.
+  // label .wasm files with their type. quenox.wasm lies beside quenox.js (quenox-node.wasm
+  // beside quenox-node.js).
   Module['instantiateWasm'] = (imports, receiveInstance) => {
     const bytes = inNode
-      ? Promise.resolve(require('fs').readFileSync(require('path').join(__dirname, 'quenox.wasm')))
+      ? Promise.resolve(require('fs').readFileSync(
+        require('path').join(__dirname, Module['quenoxWasm'] || 'quenox.wasm')))
       : fetch(new URL('quenox.wasm', self.location.href)).then((r) => {
           if (!r.ok) throw new Error(`quenox.wasm: ${r.status} ${r.statusText}`);
           return r.arrayBuffer();

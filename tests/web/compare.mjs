@@ -7,6 +7,9 @@
 // Usage: node compare.mjs NATIVE_BINARY SITE_DIR
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { startNative, startWasm } from './hosts.mjs';
 import { hangingPieces } from '../../web/exchange.mjs';
 
@@ -98,20 +101,11 @@ async function transcript(engine) {
   return { lines: engine.seen.filter((l) => !l.startsWith('option name Syzygy')).map(unclock), status };
 }
 
-async function main() {
-  const [native, wasm] = await Promise.all([transcript(startNative(nativeBinary)),
-                                            transcript(startWasm(siteDir))]);
-  assert.equal(native.lines.at(-1), 'Bye');
-  assert.ok(native.lines.some((l) => l.startsWith('Nodes: 9322 ')), 'perft 3 ran');
-  assert.ok(native.lines.some((l) => / score mate /.test(l)), 'the mate search ran');
-  assert.deepEqual(wasm.lines, native.lines, 'the WebAssembly engine prints what the native one prints');
-  assert.equal(wasm.status, 0, '"quit" ends the worker with status 0');
-  console.log(`ok: ${native.lines.length} lines identical to the native build's`);
-
-  // While it searches the worker reads its input: "isready" is answered there as natively
-  // and the search goes on, another command is refused, "stop" ends an infinite search, and
-  // "quit" ends even a running search.
-  const e = startWasm(siteDir);
+// While it searches the worker reads its input: "isready" is answered there as natively and
+// the search goes on, another command is refused, "stop" ends an infinite search, and "quit"
+// ends even a running search.
+async function interrupted(dir) {
+  const e = startWasm(dir);
   e.send('uci');
   e.send('go infinite');
   await e.line((l) => l.startsWith('info depth 6'));
@@ -126,7 +120,37 @@ async function main() {
   e.send('quit');
   await e.line((l) => l === 'Quitting during think, bye');
   assert.equal(await e.exited, 0);
-  console.log('ok: "isready", "stop" and "quit" reach a running search');
+}
+
+async function main() {
+  const [native, wasm] = await Promise.all([transcript(startNative(nativeBinary)),
+                                            transcript(startWasm(siteDir))]);
+  assert.equal(native.lines.at(-1), 'Bye');
+  assert.ok(native.lines.some((l) => l.startsWith('Nodes: 9322 ')), 'perft 3 ran');
+  assert.ok(native.lines.some((l) => / score mate /.test(l)), 'the mate search ran');
+  assert.deepEqual(wasm.lines, native.lines, 'the WebAssembly engine prints what the native one prints');
+  assert.equal(wasm.status, 0, '"quit" ends the worker with status 0');
+  console.log(`ok: ${native.lines.length} lines identical to the native build's`);
+
+  // Both modules, which read during a search in different ways: quenox.js hands over to
+  // quenox-node.js (so the copy without quenox.wasm runs all the same), and falls back to its
+  // own module when quenox-node.js or its quenox-node.wasm is not there.
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quenox-modules-'));
+  try {
+    for (const [name, leftOut] of [['quenox-node.js', ['quenox.wasm']],
+                                   ['quenox.js alone', ['quenox-node.js', 'quenox-node.wasm']],
+                                   ['quenox.js, quenox-node.wasm missing', ['quenox-node.wasm']]]) {
+      const dir = path.join(scratch, name.replace(/\W+/g, '-'));
+      fs.mkdirSync(dir);
+      for (const f of ['quenox.js', 'quenox.wasm', 'quenox-node.js', 'quenox-node.wasm']) {
+        if (!leftOut.includes(f)) fs.copyFileSync(path.join(siteDir, f), path.join(dir, f));
+      }
+      await interrupted(dir);
+      console.log(`ok: "isready", "stop" and "quit" reach a running search (${name})`);
+    }
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
 
   // A message may hold several lines; one that is not a string is ignored.
   const m = startWasm(siteDir);

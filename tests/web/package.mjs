@@ -106,7 +106,8 @@ async function main() {
                  { cwd: scratch, stdio: ['ignore', 'ignore', 'inherit'] });
     const installed = path.join(scratch, 'node_modules', 'quenox');
     assert.deepEqual(fs.readdirSync(installed).sort(),
-                     ['COPYING', 'NOTICES.txt', 'README.md', 'package.json', 'quenox.js', 'quenox.wasm']);
+                     ['COPYING', 'NOTICES.txt', 'README.md', 'package.json', 'quenox-node.js', 'quenox-node.wasm',
+                      'quenox.js', 'quenox.wasm']);
     const meta = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
     assert.equal(meta.license, 'GPL-3.0-or-later');
 
