@@ -60,6 +60,12 @@ set_property(TARGET quenox APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/we
 # loop, so an idle engine sleeps. Should a change to search's signature leave the name stale,
 # search is instrumented again: as fast as quenox.js, never wrong. Measured (web speed tool's
 # dialogue in Node.js, depth 9, six alternating rounds): 4.5 % faster than quenox.js.
+# Not done, for browsers: JavaScript Promise Integration (Chromium ships it) would let a module
+# without Asyncify suspend at the three imports. A trial through the pre-js (the imports wrapped
+# in WebAssembly.Suspending, main in WebAssembly.promising, the runtime kept alive past main's
+# first suspension) ran the same tree 4 % faster in Chromium (six alternating rounds), but this
+# Emscripten's loader knows nothing of it: main's export can only be found by its minified
+# name, and "quit" has to be caught as a rejected promise. Worth it once the loader supports it.
 add_executable(quenox_node src/main.cpp)
 quenox_flags(quenox_node ENGINE)
 target_link_libraries(quenox_node PRIVATE quenox_core)
