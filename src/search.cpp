@@ -467,7 +467,12 @@ int search(int depth, int alpha, int beta, int do_null) {
                       quiet_move_extends(board.side, move, givescheck, mate_threat, single_reply),
                       move) &&
             move_from(move) != king_square(board.side)) {
-            if (would_expose_own_king(move)) {
+            // NOTE: a futile node has a null window, where the count of moves searched only
+            // tells whether the node has a legal move (without one it is a mate or a
+            // stalemate): the first move searched gets the same window as the others and no
+            // re-search. So once a move has counted, a pruned one needs no legality test
+            // (callgrind, signature at depth 6: 971.6 -> 966.7 million instructions).
+            if (!moves_searched && would_expose_own_king(move)) {
                 if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
                 continue;
             }
