@@ -102,7 +102,7 @@ int would_expose_own_king(int move) {
 // counted as empty, and a check discovered through the from-square by a bishop, rook or queen
 // of the mover. A check by the rook of a castling move and one discovered by removing a pawn
 // taken en passant are reported as 0. A prediction for move ordering, never a legality test.
-int isa_check(int move) {
+QUENOX_INLINE_ACROSS int isa_check(int move) {
     const uint8 *square = board.square;
     const int ks = king_square(board.xside);
     const int t = move_to(move), f = move_from(move);

@@ -86,7 +86,7 @@ int order_moves(int primo_move) {
 // Scores the current ply's captures for the quiescence search: by victim and attacker alone,
 // with -1 (never handed out) for a dearer piece taking a cheaper one that the exchange
 // evaluation calls losing. Queen promotions without capture keep 0 and are searched.
-int order_q() {
+QUENOX_INLINE_ACROSS int order_q() {
     Knowledge *know = &know_stack[ply];
     Move *first = know->ms, *end = know_stack[ply + 1].ms;
     const uint8 *sq = board.square;
@@ -118,7 +118,7 @@ int order_q() {
 // ms would lie before move_stack.
 // NOTE: stopping at the bound reads 3.9 million entries instead of 8.9 million on the
 // signature at depth 6, and a bound below 0 answers "none left" without a scan.
-int next_move() {
+QUENOX_INLINE_ACROSS int next_move() {
     Knowledge *know = &know_stack[ply];
     Move *last = know->ml_last;
     const int bound = pick_bound[ply];

@@ -803,8 +803,24 @@ inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code };
 inline int king_square(int colour) {
     return board.piece_list[64 + (LIST_HEAD | make_code(colour, KING))].n;
 }
+// Marks a routine that clang's link-time optimisation is to inline into its callers in other
+// units: the calls of the search's innermost loops, whose cost lies in the call and its
+// register saves. g++ refuses the attribute on a routine that a unit only declares (without
+// link-time optimisation no body is there to inline), so it gets none.
+#if defined(__clang__)
+#define QUENOX_INLINE_ACROSS [[gnu::always_inline]]
+#else
+#define QUENOX_INLINE_ACROSS
+#endif
+
 int make_move(int move);
 int unmake_move(int move);
+// The same two under the names the move loops of search and q_search call them by, inlined
+// there (QUENOX_INLINE_ACROSS), and only there, so that the other callers keep a call.
+// NOTE: the calls took 12.8 million of the 966.7 million instructions of the signature at
+// depth 6 (callgrind); inlined at every caller instead, the engine's code grew by 39 KB.
+int make_move_inlined(int move);
+int unmake_move_inlined(int move);
 // Fills the keep tables of board from its layout (castle960, castle_rook, the kings' squares):
 // the standard tables when castle960 is 0, else a king's square clears both of its colour's
 // rights and each right's rook square clears that right.

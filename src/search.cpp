@@ -234,13 +234,13 @@ int q_search(int alpha, int beta) {
     // such nodes too skipped those reorderings and changed the signature at depth 10.
     if (!move && !incheck) mark_quiet_position();
     for (; move; move = next_move()) {
-        make_move(move);
+        make_move_inlined(move);
         if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
-            unmake_move(move);
+            unmake_move_inlined(move);
             continue;
         }
         value = -q_search(-beta, -alpha);
-        unmake_move(move);
+        unmake_move_inlined(move);
         if (value > alpha) {
             alpha = value;
             if (value >= beta) return value;
@@ -481,9 +481,9 @@ int search(int depth, int alpha, int beta, int do_null) {
             continue;
         }
 
-        make_move(move);
+        make_move_inlined(move);
         if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
-            unmake_move(move);
+            unmake_move_inlined(move);
             if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
             continue;
         }
@@ -494,7 +494,7 @@ int search(int depth, int alpha, int beta, int do_null) {
 
         // futility, for the moves not decided before they were made
         if (is_futile(futile_node, ext, move)) {
-            unmake_move(move);
+            unmake_move_inlined(move);
             continue;
         }
 
@@ -506,7 +506,7 @@ int search(int depth, int alpha, int beta, int do_null) {
             value = -search(d, -alpha - 1, -alpha, 1);
             if (value > alpha && value < beta) value = -search(d, -beta, -alpha, 1);
         }
-        unmake_move(move);
+        unmake_move_inlined(move);
         if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
 
         if (value > bestvalue) {
