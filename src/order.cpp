@@ -49,31 +49,41 @@ static constinit thread_local int pick_bound[MAX_PLY]{};
 //   capture, victim cheaper, SEE <= 0 550,000 + v - a
 //   quiet: mate killer 900,000, killer1 500,000, killer2 400,000, else history in 0..255
 //   (HISTORY_SCORE_RANGE)
+// The score of a capture in order_moves' table.
+// NOTE: apart, and the killers and the side's history read once before the loop, so that the
+// loop, which sees mostly quiet moves, keeps to what they need: the exchange test's registers
+// and reloads went with it (callgrind, signature at depth 6: order_moves 51.1 -> 47.7 million
+// instructions, the calls of this included).
+[[gnu::noinline]] static int capture_score(int move) {
+    const int a = piece_value[board.square[move_from(move)]];
+    const int v = piece_value[board.square[move_to(move)]];  // 0 for en passant
+    if (v > a) return WINNING_CAPTURE_SCORE + v - a;
+    if (v == a) return EVEN_CAPTURE_SCORE + v;
+    if (quicksee(move) > 0) return SAFE_CAPTURE_SCORE + v - a;
+    return UNSAFE_CAPTURE_SCORE + v - a;
+}
+
 int order_moves(int primo_move) {
     Knowledge *know = &know_stack[ply];
     Move *first = know->ms, *end = know_stack[ply + 1].ms;
-    const uint8 *sq = board.square;
     const uint32 scale = maxhist + 1u;
+    const int (*const side_history)[128] = history[board.side];
+    const int mate_killer = know->mate_killer, killer1 = know->killer1, killer2 = know->killer2;
     int top = PICKED;
     for (Move *m = first; m < end; m++) {
-        int move = m->move;
-        int f = move_from(move), t = move_to(move);
+        const int move = m->move;
         if (move == primo_move) {
             m->score = PRIMO_SCORE;
         } else if (move & CAPTURE) {
-            int a = piece_value[sq[f]], v = piece_value[sq[t]];  // v is 0 for en passant
-            if (v > a) m->score = WINNING_CAPTURE_SCORE + v - a;
-            else if (v == a) m->score = EVEN_CAPTURE_SCORE + v;
-            else if (quicksee(move) > 0) m->score = SAFE_CAPTURE_SCORE + v - a;
-            else m->score = UNSAFE_CAPTURE_SCORE + v - a;
-        } else if (move == know->mate_killer) {
+            m->score = capture_score(move);
+        } else if (move == mate_killer) {
             m->score = MATE_KILLER_SCORE;
-        } else if (move == know->killer1) {
+        } else if (move == killer1) {
             m->score = KILLER1_SCORE;
-        } else if (move == know->killer2) {
+        } else if (move == killer2) {
             m->score = KILLER2_SCORE;
         } else {
-            uint32 h = static_cast<uint32>(history[board.side][f][t]);
+            uint32 h = static_cast<uint32>(side_history[move_from(move)][move_to(move)]);
             m->score = static_cast<int>(h * HISTORY_SCORE_RANGE / scale);
         }
         top = m->score > top ? m->score : top;
