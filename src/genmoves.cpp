@@ -257,7 +257,9 @@ int generate_moves() {
 // The moves the quiescence search looks at: every capture (en passant included) and the
 // promotions to a queen, with or without capture; no quiet move, no castling, no minor
 // promotion. Same list bookkeeping as generate_moves.
-int generate_captures() {
+// NOTE: inlined into the quiescence search, which calls it at most of its nodes (callgrind,
+// signature at depth 6: 938.5 -> 935.5 million instructions).
+QUENOX_INLINE_ACROSS int generate_captures() {
     const uint8 *square = board.square;
     const int side = board.side, xside = board.xside, base = side * 8;
     const uint64_t enemy = board.occupied[xside], occupied = enemy | board.occupied[side];
