@@ -38,6 +38,27 @@ constexpr int PICKED = -1;                       // never handed out (picked or 
 // picker's scan can stop there instead of reading the rest of the list. Per thread.
 static constinit thread_local int pick_bound[MAX_PLY]{};
 
+// By ply, where the picker's next scan starts (scan_start) and the best entry before that
+// point (scan_prefix_best, null for none): a scan that stops at the bound leaves every entry
+// before the one it hands out scoring below the bound, and a pick changes only the entry it
+// hands out and the list's last one, so the next scan need not read those entries again. A
+// scan that reads to the end leaves no such point: the next one starts at the list's start.
+// The scorers set the start. Per thread.
+// NOTE: the scans read the start of the lists again and again, most of all where the quiet
+// moves tie on the same history score (callgrind, signature at depth 6: 935.5 -> 927.7
+// million instructions).
+static constinit thread_local Move *scan_start[MAX_PLY]{};
+static constinit thread_local Move *scan_prefix_best[MAX_PLY]{};
+
+// The scorers' last step: the list's best score is the picker's bound, its cursor the list's
+// last entry, and its scan starts at the list's start.
+static inline void start_picking(Knowledge *know, Move *end, int top) {
+    pick_bound[ply] = top;
+    scan_start[ply] = know->ms;
+    scan_prefix_best[ply] = nullptr;
+    know->ml_last = know->ms < end ? end - 1 : nullptr;
+}
+
 // Scores the current ply's list for the alpha-beta and root searches (and the evasions of
 // the quiescence search) and sets ml_last to its last entry. Reads the killers of this ply,
 // history and maxhist; asks quicksee only about captures of a cheaper piece, so the attack
@@ -88,8 +109,7 @@ int order_moves(int primo_move) {
         }
         top = m->score > top ? m->score : top;
     }
-    pick_bound[ply] = top;
-    know->ml_last = first < end ? end - 1 : nullptr;
+    start_picking(know, end, top);
     return 0;
 }
 
@@ -114,16 +134,15 @@ QUENOX_INLINE_ACROSS int order_q() {
         }
         top = m->score > top ? m->score : top;
     }
-    pick_bound[ply] = top;
-    know->ml_last = first < end ? end - 1 : nullptr;
+    start_picking(know, end, top);
     return 0;
 }
 
 // Hands out the best remaining entry of the current ply's scored list (ties to the entry
 // nearest the start), or 0 when none with a score of 0 or more is left. The picked entry
-// changes places with the entry at ml_last, so the list shrinks from its end. Between picks
-// a caller may lower scores (to PICKED, say) but never raise them: the scan stops at the
-// ply's bound.
+// changes places with the entry at ml_last, so the list shrinks from its end. A caller may
+// lower scores (to PICKED, say) before the first pick, never between picks: the scan stops
+// at the ply's bound and starts after entries it has already read (scan_start).
 // NOTE: ml_last is null once the entry at ms has been handed out: at ply 0 the entry before
 // ms would lie before move_stack.
 // NOTE: stopping at the bound reads 3.9 million entries instead of 8.9 million on the
@@ -133,19 +152,25 @@ QUENOX_INLINE_ACROSS int next_move() {
     Move *last = know->ml_last;
     const int bound = pick_bound[ply];
     if (!last || bound <= PICKED) return 0;
-    Move *best = nullptr;
-    int bestscore = PICKED;
-    for (Move *m = know->ms; m <= last; m++) {
+    Move *best = scan_prefix_best[ply];
+    int bestscore = best ? best->score : PICKED;
+    Move *m = scan_start[ply];
+    for (; m <= last; m++) {
         const int score = m->score;
-        if (score == bound) {  // nothing after it scores higher: it is the first best
-            best = m;
-            bestscore = score;
-            break;
-        }
+        if (score == bound) break;  // nothing after it scores higher: it is the first best
         if (score > bestscore) {
             best = m;
             bestscore = score;
         }
+    }
+    if (m <= last) {
+        scan_start[ply] = m;
+        scan_prefix_best[ply] = best;
+        best = m;
+        bestscore = bound;
+    } else {
+        scan_start[ply] = know->ms;
+        scan_prefix_best[ply] = nullptr;
     }
     if (!best) return 0;
     pick_bound[ply] = bestscore;
