@@ -839,9 +839,11 @@ void reset_consistency_sample();
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
 int in_check(int side);
-// in_check(board.xside) after a move made by a side that was not in check before it, at the
-// cost of one ray walk; the caller must know that precondition exactly.
-int exposes_own_king(int move);
+// in_check(board.xside) after a move made by a side that was not in check before it (or an
+// evasion that is no king move), at the cost of one ray walk; the caller must know that
+// precondition exactly. their_map: the other colour's exact attack map before the move, which
+// answers for the king's steps, or null.
+int exposes_own_king(int move, const uint8 *their_map = nullptr);
 // The same answer asked before the move is made, for a move of board.side that neither moves
 // the king nor takes en passant, when its king is not attacked.
 int would_expose_own_king(int move);

@@ -96,6 +96,29 @@ static inline int king_safe_here(int incheck, const Knowledge *know) {
     return !incheck && (know->pieces[board.xside] <= MAP_EXACT_PIECES || !in_check(board.side));
 }
 
+// The legality test of the searches' move loops, after make_move(move): 1 when the mover's
+// king is attacked. by_line: the node's king was safe (king_safe_here) or the list holds the
+// evasions, and exposes_own_king answers; their_map: the other colour's map at the node when
+// the king was safe and its zeros are exact (MAP_EXACT_PIECES), for the king's steps. A node
+// whose king the board found attacked despite a 0 in the map (a wrapped byte) generated every
+// move, not the evasions, and asks the board after each.
+// NOTE: the king's steps and the evasions asked the whole board before: color_attacks_square
+// took 11.1 million instructions of the signature at depth 6, 4.2 million now, and the whole
+// 927.7 -> 925.0 million (callgrind).
+static inline int leaves_king_attacked(int move, int by_line, const uint8 *their_map) {
+    const int attacked = by_line ? exposes_own_king(move, their_map) : in_check(board.xside);
+    assert(attacked == in_check(board.xside));
+    return attacked;
+}
+
+// The map of the other colour for leaves_king_attacked: the node's (the children leave it
+// alone), when the king is safe and the map's zeros are exact.
+static inline const uint8 *exact_enemy_map(int king_safe, const Knowledge *know) {
+    return king_safe && know->pieces[board.xside] <= MAP_EXACT_PIECES
+               ? &allattack_tab[ply][board.xside][64]
+               : nullptr;
+}
+
 // Counts the node, notes how deep it stands and empties its line.
 // NOTE: the node limit is one compare here rather than a test at the periodic check, which
 // let a search run up to 8,191 nodes past it; the test itself (reach_node_stop) runs once
@@ -226,7 +249,10 @@ int q_search(int alpha, int beta) {
 
     // NOTE: the legality test after each capture took 30 million of the 1,204 million
     // instructions of the signature at depth 6 (callgrind) as a full in_check, 4 million now.
-    const int king_safe = king_safe_here(incheck, &know_stack[ply]);
+    const Knowledge *know = &know_stack[ply];
+    const int king_safe = king_safe_here(incheck, know);
+    const int by_line = king_safe || incheck;
+    const uint8 *const their_map = exact_enemy_map(king_safe, know);
     int move = next_move();
     // NOTE: only a node that hands out no move at all is marked. Making and taking back a
     // capture that turns out illegal reorders the piece lists (unmake_move puts the taken
@@ -235,7 +261,7 @@ int q_search(int alpha, int beta) {
     if (!move && !incheck) mark_quiet_position();
     for (; move; move = next_move()) {
         make_move_inlined(move);
-        if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
+        if (leaves_king_attacked(move, by_line, their_map)) {
             unmake_move_inlined(move);
             continue;
         }
@@ -447,6 +473,8 @@ int search(int depth, int alpha, int beta, int do_null) {
     // NOTE: the legality tests of the search took half the instructions before (45 million of
     // 1,736 on the signature at depth 6, callgrind); these take 12 million and save 2 % in all.
     const int king_safe = king_safe_here(incheck, know);
+    const int by_line = king_safe || incheck;
+    const uint8 *const their_map = exact_enemy_map(king_safe, know);
 
     // move loop
     for (int move = next_move(); move; move = next_move()) {
@@ -482,7 +510,7 @@ int search(int depth, int alpha, int beta, int do_null) {
         }
 
         make_move_inlined(move);
-        if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
+        if (leaves_king_attacked(move, by_line, their_map)) {
             unmake_move_inlined(move);
             if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
             continue;
