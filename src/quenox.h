@@ -805,8 +805,8 @@ inline int king_square(int colour) {
 }
 // Marks a routine that clang's link-time optimisation is to inline into its callers in other
 // units: the calls of the search's innermost loops, whose cost lies in the call and its
-// register saves. g++ refuses the attribute on a routine that a unit only declares (without
-// link-time optimisation no body is there to inline), so it gets none.
+// register saves. g++ warns that a routine with the attribute but not declared inline might
+// not be inlinable (the other units see only its declaration), so it gets none.
 #if defined(__clang__)
 #define QUENOX_INLINE_ACROSS [[gnu::always_inline]]
 #else
