@@ -504,8 +504,10 @@ int search(int depth, int alpha, int beta, int do_null) {
                 if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
                 continue;
             }
+            // Nothing is written into the child's record: its extend is read only by a child
+            // searched from this loop (or the root's), which writes it first; the reply to a
+            // null move, the one other way down, never reaches the static cut.
             moves_searched++;
-            know_stack[ply + 1].extend = 0;
             continue;
         }
 
