@@ -278,9 +278,10 @@ QUENOX_INLINE_ACROSS int make_move_inlined(int move) {
         square[f] = EMPTY;
     }
 
-    // every double step sets the square, whether or not an enemy pawn could take
-    if (square[t] == make_code(WHITE, PAWN) && t == f + 32) board.enpassant = f + 16;
-    else if (square[t] == make_code(BLACK, PAWN) && t == f - 32) board.enpassant = f - 16;
+    // every double step sets the square, whether or not an enemy pawn could take. A pawn's
+    // steps and captures (15, 16 or 17 apart) all change bit 4 or the file, so the two
+    // squares differ in bit 5 alone only for a double step; the square passed is their mean.
+    if ((move & PAWN_MOVE) && (f ^ t) == 32) board.enpassant = (f + t) >> 1;
 
     return finish_move(move, key, know, material);
 }
