@@ -59,14 +59,21 @@ int in_check(int side) {
 // not attacked before the move; found with at most one ray walk instead of visiting every
 // enemy piece. A move that does not move the king and takes no pawn en passant empties only
 // its from-square, so it can only open a line from the king through that square to an
-// enemy bishop, rook or queen; king moves and castling (whose Chess960 word names the rook's
-// square, not the king's) and en passant get the full test.
+// enemy bishop, rook or queen; castling (whose Chess960 word names the rook's square, not
+// the king's) and en passant get the full test, and so do king moves unless their_map is
+// given: the other colour's attack map of the position before the move, which the caller
+// knows to show every attacked square nonzero. A king's step is then attacked where that map
+// says: the vacated square opens no line onto the king's new one, as any piece attacking
+// through it attacked the king. The same answer holds for an evasion of generate_evasions
+// other than a king move or an en-passant capture: it takes or blocks the single checker,
+// so only the line through its from-square is left.
 // NOTE: the precondition is the caller's to know exactly; a wrong "not in check" would let
 // an illegal move through.
-int exposes_own_king(int move) {
+int exposes_own_king(int move, const uint8 *their_map) {
     const int us = board.xside;
     const int k = king_square(us);
-    if (k == move_to(move) || (move & (EN_PASSANT | CASTLE))) return in_check(us);
+    if (k == move_to(move) || (move & (EN_PASSANT | CASTLE)))
+        return their_map && !(move & (EN_PASSANT | CASTLE)) ? their_map[k] != 0 : in_check(us);
     const Attack a = attack_opportunity[k - move_from(move)];  // vector leads from k to f
     if (!(a.type & REACH_LINE)) return 0;                         // f is on no line with k
     const uint8 *square = board.square;
@@ -102,7 +109,7 @@ int would_expose_own_king(int move) {
 // counted as empty, and a check discovered through the from-square by a bishop, rook or queen
 // of the mover. A check by the rook of a castling move and one discovered by removing a pawn
 // taken en passant are reported as 0. A prediction for move ordering, never a legality test.
-int isa_check(int move) {
+QUENOX_INLINE_ACROSS int isa_check(int move) {
     const uint8 *square = board.square;
     const int ks = king_square(board.xside);
     const int t = move_to(move), f = move_from(move);

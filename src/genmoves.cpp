@@ -42,11 +42,15 @@ static inline void assert_room(const Move *start) {
 // NOTE: the walks below take the number of directions as a constant (the step lists' length
 // less their closing 0) instead of running to the 0: the loops then unroll with every step an
 // immediate. generate_captures took 5 % fewer instructions (callgrind, signature at depth 6).
+// NOTE: the walks are inlined into the generators by force: called once per piece, with the
+// calls' register saves, generate_moves and its walks took 32.0 million instructions of the
+// signature at depth 6 and generate_captures with its steps 49.9 million; inlined, 28.3 and
+// 46.7 million (callgrind).
 
 // Quiet moves along each of the first n directions up to the first occupied square, which is
 // written as a capture when it holds an enemy piece.
 template <int n>
-static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const int *dirs) {
+[[gnu::always_inline]] static inline Move *slide(Move *m, const uint8 *square, int xside, int f, const int *dirs) {
     for (int i = 0; i < n; i++) {
         const int step = dirs[i];
         int t = f + step;
@@ -101,7 +105,7 @@ static inline Move *slide_captures(Move *m, int f, uint64_t enemy, uint64_t occu
 }
 
 // The captures among the eight single steps of a king or a knight.
-static inline Move *step_captures(Move *m, const uint8 *square, int xside, int f, const int *steps) {
+[[gnu::always_inline]] static inline Move *step_captures(Move *m, const uint8 *square, int xside, int f, const int *steps) {
     for (int i = 0; i < 8; i++) {
         const int t = f + steps[i];
         if ((square[t] >> 3) == xside) (m++)->move = move_word(f, t, CAPTURE);
@@ -111,7 +115,7 @@ static inline Move *step_captures(Move *m, const uint8 *square, int xside, int f
 
 // The eight single steps of a king or a knight: a quiet move onto an empty square, a capture
 // onto an enemy.
-static inline Move *step(Move *m, const uint8 *square, int xside, int f, const int *steps) {
+[[gnu::always_inline]] static inline Move *step(Move *m, const uint8 *square, int xside, int f, const int *steps) {
     for (int i = 0; i < 8; i++) {
         const int t = f + steps[i];
         if (square[t] == EMPTY) (m++)->move = move_word(f, t);
@@ -253,7 +257,9 @@ int generate_moves() {
 // The moves the quiescence search looks at: every capture (en passant included) and the
 // promotions to a queen, with or without capture; no quiet move, no castling, no minor
 // promotion. Same list bookkeeping as generate_moves.
-int generate_captures() {
+// NOTE: inlined into the quiescence search, which calls it at most of its nodes (callgrind,
+// signature at depth 6: 938.5 -> 935.5 million instructions).
+QUENOX_INLINE_ACROSS int generate_captures() {
     const uint8 *square = board.square;
     const int side = board.side, xside = board.xside, base = side * 8;
     const uint64_t enemy = board.occupied[xside], occupied = enemy | board.occupied[side];

@@ -210,7 +210,7 @@ void reset_consistency_sample() {
 // one. Does not test legality: the caller asks in_check(board.xside) and takes the move back
 // at once if the mover's king is attacked. The caller keeps ply below 59 and gameply below
 // 2047.
-int make_move(int move) {
+QUENOX_INLINE_ACROSS int make_move_inlined(int move) {
     assert(ply >= 0 && ply < MAX_PLY - 1);
     assert(board.gameply >= 0 && board.gameply < MAX_GAME_PLY - 1);
     uint8 *square = board.square;
@@ -278,9 +278,10 @@ int make_move(int move) {
         square[f] = EMPTY;
     }
 
-    // every double step sets the square, whether or not an enemy pawn could take
-    if (square[t] == make_code(WHITE, PAWN) && t == f + 32) board.enpassant = f + 16;
-    else if (square[t] == make_code(BLACK, PAWN) && t == f - 32) board.enpassant = f - 16;
+    // every double step sets the square, whether or not an enemy pawn could take. A pawn's
+    // steps and captures (15, 16 or 17 apart) all change bit 4 or the file, so the two
+    // squares differ in bit 5 alone only for a double step; the square passed is their mean.
+    if ((move & PAWN_MOVE) && (f ^ t) == 32) board.enpassant = (f + t) >> 1;
 
     return finish_move(move, key, know, material);
 }
@@ -290,7 +291,7 @@ int make_move(int move) {
 // is taken back, return at the front of their lists, so the list order (and with it the
 // generation order) can differ from before the move; moves that neither capture nor promote
 // keep it.
-int unmake_move(int move) {
+QUENOX_INLINE_ACROSS int unmake_move_inlined(int move) {
     uint8 *square = board.square;
     board.side ^= 1;
     board.xside ^= 1;
@@ -353,6 +354,9 @@ int unmake_move(int move) {
 #endif
     return 0;
 }
+
+int make_move(int move) { return make_move_inlined(move); }
+int unmake_move(int move) { return unmake_move_inlined(move); }
 
 // Passes the turn (the null move of the search). The next ply's move list starts where this
 // ply's starts: the pass is tried before this ply generates, and its own list, written after

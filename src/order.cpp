@@ -38,6 +38,27 @@ constexpr int PICKED = -1;                       // never handed out (picked or 
 // picker's scan can stop there instead of reading the rest of the list. Per thread.
 static constinit thread_local int pick_bound[MAX_PLY]{};
 
+// By ply, where the picker's next scan starts (scan_start) and the best entry before that
+// point (scan_prefix_best, null for none): a scan that stops at the bound leaves every entry
+// before the one it hands out scoring below the bound, and a pick changes only the entry it
+// hands out and the list's last one, so the next scan need not read those entries again. A
+// scan that reads to the end leaves no such point: the next one starts at the list's start.
+// The scorers set the start. Per thread.
+// NOTE: the scans read the start of the lists again and again, most of all where the quiet
+// moves tie on the same history score (callgrind, signature at depth 6: 935.5 -> 927.7
+// million instructions).
+static constinit thread_local Move *scan_start[MAX_PLY]{};
+static constinit thread_local Move *scan_prefix_best[MAX_PLY]{};
+
+// The scorers' last step: the list's best score is the picker's bound, its cursor the list's
+// last entry, and its scan starts at the list's start.
+static inline void start_picking(Knowledge *know, Move *end, int top) {
+    pick_bound[ply] = top;
+    scan_start[ply] = know->ms;
+    scan_prefix_best[ply] = nullptr;
+    know->ml_last = know->ms < end ? end - 1 : nullptr;
+}
+
 // Scores the current ply's list for the alpha-beta and root searches (and the evasions of
 // the quiescence search) and sets ml_last to its last entry. Reads the killers of this ply,
 // history and maxhist; asks quicksee only about captures of a cheaper piece, so the attack
@@ -49,44 +70,53 @@ static constinit thread_local int pick_bound[MAX_PLY]{};
 //   capture, victim cheaper, SEE <= 0 550,000 + v - a
 //   quiet: mate killer 900,000, killer1 500,000, killer2 400,000, else history in 0..255
 //   (HISTORY_SCORE_RANGE)
+// The score of a capture in order_moves' table.
+// NOTE: apart, and the killers and the side's history read once before the loop, so that the
+// loop, which sees mostly quiet moves, keeps to what they need: the exchange test's registers
+// and reloads went with it (callgrind, signature at depth 6: order_moves 51.1 -> 47.7 million
+// instructions, the calls of this included).
+[[gnu::noinline]] static int capture_score(int move) {
+    const int a = piece_value[board.square[move_from(move)]];
+    const int v = piece_value[board.square[move_to(move)]];  // 0 for en passant
+    if (v > a) return WINNING_CAPTURE_SCORE + v - a;
+    if (v == a) return EVEN_CAPTURE_SCORE + v;
+    if (quicksee(move) > 0) return SAFE_CAPTURE_SCORE + v - a;
+    return UNSAFE_CAPTURE_SCORE + v - a;
+}
+
 int order_moves(int primo_move) {
     Knowledge *know = &know_stack[ply];
     Move *first = know->ms, *end = know_stack[ply + 1].ms;
-    const uint8 *sq = board.square;
     const uint32 scale = maxhist + 1u;
+    const int (*const side_history)[128] = history[board.side];
+    const int mate_killer = know->mate_killer, killer1 = know->killer1, killer2 = know->killer2;
     int top = PICKED;
     for (Move *m = first; m < end; m++) {
-        int move = m->move;
-        int f = move_from(move), t = move_to(move);
+        const int move = m->move;
         if (move == primo_move) {
             m->score = PRIMO_SCORE;
         } else if (move & CAPTURE) {
-            int a = piece_value[sq[f]], v = piece_value[sq[t]];  // v is 0 for en passant
-            if (v > a) m->score = WINNING_CAPTURE_SCORE + v - a;
-            else if (v == a) m->score = EVEN_CAPTURE_SCORE + v;
-            else if (quicksee(move) > 0) m->score = SAFE_CAPTURE_SCORE + v - a;
-            else m->score = UNSAFE_CAPTURE_SCORE + v - a;
-        } else if (move == know->mate_killer) {
+            m->score = capture_score(move);
+        } else if (move == mate_killer) {
             m->score = MATE_KILLER_SCORE;
-        } else if (move == know->killer1) {
+        } else if (move == killer1) {
             m->score = KILLER1_SCORE;
-        } else if (move == know->killer2) {
+        } else if (move == killer2) {
             m->score = KILLER2_SCORE;
         } else {
-            uint32 h = static_cast<uint32>(history[board.side][f][t]);
+            uint32 h = static_cast<uint32>(side_history[move_from(move)][move_to(move)]);
             m->score = static_cast<int>(h * HISTORY_SCORE_RANGE / scale);
         }
         top = m->score > top ? m->score : top;
     }
-    pick_bound[ply] = top;
-    know->ml_last = first < end ? end - 1 : nullptr;
+    start_picking(know, end, top);
     return 0;
 }
 
 // Scores the current ply's captures for the quiescence search: by victim and attacker alone,
 // with -1 (never handed out) for a dearer piece taking a cheaper one that the exchange
 // evaluation calls losing. Queen promotions without capture keep 0 and are searched.
-int order_q() {
+QUENOX_INLINE_ACROSS int order_q() {
     Knowledge *know = &know_stack[ply];
     Move *first = know->ms, *end = know_stack[ply + 1].ms;
     const uint8 *sq = board.square;
@@ -104,38 +134,43 @@ int order_q() {
         }
         top = m->score > top ? m->score : top;
     }
-    pick_bound[ply] = top;
-    know->ml_last = first < end ? end - 1 : nullptr;
+    start_picking(know, end, top);
     return 0;
 }
 
 // Hands out the best remaining entry of the current ply's scored list (ties to the entry
 // nearest the start), or 0 when none with a score of 0 or more is left. The picked entry
-// changes places with the entry at ml_last, so the list shrinks from its end. Between picks
-// a caller may lower scores (to PICKED, say) but never raise them: the scan stops at the
-// ply's bound.
+// changes places with the entry at ml_last, so the list shrinks from its end. A caller may
+// lower scores (to PICKED, say) before the first pick, never between picks: the scan stops
+// at the ply's bound and starts after entries it has already read (scan_start).
 // NOTE: ml_last is null once the entry at ms has been handed out: at ply 0 the entry before
 // ms would lie before move_stack.
 // NOTE: stopping at the bound reads 3.9 million entries instead of 8.9 million on the
 // signature at depth 6, and a bound below 0 answers "none left" without a scan.
-int next_move() {
+QUENOX_INLINE_ACROSS int next_move() {
     Knowledge *know = &know_stack[ply];
     Move *last = know->ml_last;
     const int bound = pick_bound[ply];
     if (!last || bound <= PICKED) return 0;
-    Move *best = nullptr;
-    int bestscore = PICKED;
-    for (Move *m = know->ms; m <= last; m++) {
+    Move *best = scan_prefix_best[ply];
+    int bestscore = best ? best->score : PICKED;
+    Move *m = scan_start[ply];
+    for (; m <= last; m++) {
         const int score = m->score;
-        if (score == bound) {  // nothing after it scores higher: it is the first best
-            best = m;
-            bestscore = score;
-            break;
-        }
+        if (score == bound) break;  // nothing after it scores higher: it is the first best
         if (score > bestscore) {
             best = m;
             bestscore = score;
         }
+    }
+    if (m <= last) {
+        scan_start[ply] = m;
+        scan_prefix_best[ply] = best;
+        best = m;
+        bestscore = bound;
+    } else {
+        scan_start[ply] = know->ms;
+        scan_prefix_best[ply] = nullptr;
     }
     if (!best) return 0;
     pick_bound[ply] = bestscore;

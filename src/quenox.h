@@ -803,8 +803,24 @@ inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code };
 inline int king_square(int colour) {
     return board.piece_list[64 + (LIST_HEAD | make_code(colour, KING))].n;
 }
+// Marks a routine that clang's link-time optimisation is to inline into its callers in other
+// units: the calls of the search's innermost loops, whose cost lies in the call and its
+// register saves. g++ warns that a routine with the attribute but not declared inline might
+// not be inlinable (the other units see only its declaration), so it gets none.
+#if defined(__clang__)
+#define QUENOX_INLINE_ACROSS [[gnu::always_inline]]
+#else
+#define QUENOX_INLINE_ACROSS
+#endif
+
 int make_move(int move);
 int unmake_move(int move);
+// The same two under the names the move loops of search and q_search call them by, inlined
+// there (QUENOX_INLINE_ACROSS), and only there, so that the other callers keep a call.
+// NOTE: the calls took 12.8 million of the 966.7 million instructions of the signature at
+// depth 6 (callgrind); inlined at every caller instead, the engine's code grew by 39 KB.
+int make_move_inlined(int move);
+int unmake_move_inlined(int move);
 // Fills the keep tables of board from its layout (castle960, castle_rook, the kings' squares):
 // the standard tables when castle960 is 0, else a king's square clears both of its colour's
 // rights and each right's rook square clears that right.
@@ -823,9 +839,11 @@ void reset_consistency_sample();
 // attack.cpp -- attack and check detection, hanging material
 int color_attacks_square(int color, int sq);
 int in_check(int side);
-// in_check(board.xside) after a move made by a side that was not in check before it, at the
-// cost of one ray walk; the caller must know that precondition exactly.
-int exposes_own_king(int move);
+// in_check(board.xside) after a move made by a side that was not in check before it (or an
+// evasion that is no king move), at the cost of one ray walk; the caller must know that
+// precondition exactly. their_map: the other colour's exact attack map before the move, which
+// answers for the king's steps, or null.
+int exposes_own_king(int move, const uint8 *their_map = nullptr);
 // The same answer asked before the move is made, for a move of board.side that neither moves
 // the king nor takes en passant, when its king is not attacked.
 int would_expose_own_king(int move);

@@ -96,6 +96,29 @@ static inline int king_safe_here(int incheck, const Knowledge *know) {
     return !incheck && (know->pieces[board.xside] <= MAP_EXACT_PIECES || !in_check(board.side));
 }
 
+// The legality test of the searches' move loops, after make_move(move): 1 when the mover's
+// king is attacked. by_line: the node's king was safe (king_safe_here) or the list holds the
+// evasions, and exposes_own_king answers; their_map: the other colour's map at the node when
+// the king was safe and its zeros are exact (MAP_EXACT_PIECES), for the king's steps. A node
+// whose king the board found attacked despite a 0 in the map (a wrapped byte) generated every
+// move, not the evasions, and asks the board after each.
+// NOTE: the king's steps and the evasions asked the whole board before: color_attacks_square
+// took 11.1 million instructions of the signature at depth 6, 4.2 million now, and the whole
+// 927.7 -> 925.0 million (callgrind).
+static inline int leaves_king_attacked(int move, int by_line, const uint8 *their_map) {
+    const int attacked = by_line ? exposes_own_king(move, their_map) : in_check(board.xside);
+    assert(attacked == in_check(board.xside));
+    return attacked;
+}
+
+// The map of the other colour for leaves_king_attacked: the node's (the children leave it
+// alone), when the king is safe and the map's zeros are exact.
+static inline const uint8 *exact_enemy_map(int king_safe, const Knowledge *know) {
+    return king_safe && know->pieces[board.xside] <= MAP_EXACT_PIECES
+               ? &allattack_tab[ply][board.xside][64]
+               : nullptr;
+}
+
 // Counts the node, notes how deep it stands and empties its line.
 // NOTE: the node limit is one compare here rather than a test at the periodic check, which
 // let a search run up to 8,191 nodes past it; the test itself (reach_node_stop) runs once
@@ -230,7 +253,10 @@ int q_search(int alpha, int beta) {
 
     // NOTE: the legality test after each capture took 30 million of the 1,204 million
     // instructions of the signature at depth 6 (callgrind) as a full in_check, 4 million now.
-    const int king_safe = king_safe_here(incheck, &know_stack[ply]);
+    const Knowledge *know = &know_stack[ply];
+    const int king_safe = king_safe_here(incheck, know);
+    const int by_line = king_safe || incheck;
+    const uint8 *const their_map = exact_enemy_map(king_safe, know);
     int move = next_move();
     // NOTE: only a node that hands out no move at all is marked. Making and taking back a
     // capture that turns out illegal reorders the piece lists (unmake_move puts the taken
@@ -238,13 +264,13 @@ int q_search(int alpha, int beta) {
     // such nodes too skipped those reorderings and changed the signature at depth 10.
     if (!move && !incheck) mark_quiet_position();
     for (; move; move = next_move()) {
-        make_move(move);
-        if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
-            unmake_move(move);
+        make_move_inlined(move);
+        if (leaves_king_attacked(move, by_line, their_map)) {
+            unmake_move_inlined(move);
             continue;
         }
         value = -q_search(-beta, -alpha);
-        unmake_move(move);
+        unmake_move_inlined(move);
         if (value > alpha) {
             alpha = value;
             if (value >= beta) return value;
@@ -455,6 +481,8 @@ int search(int depth, int alpha, int beta, int do_null) {
     // NOTE: the legality tests of the search took half the instructions before (45 million of
     // 1,736 on the signature at depth 6, callgrind); these take 12 million and save 2 % in all.
     const int king_safe = king_safe_here(incheck, know);
+    const int by_line = king_safe || incheck;
+    const uint8 *const their_map = exact_enemy_map(king_safe, know);
 
     // move loop
     for (int move = next_move(); move; move = next_move()) {
@@ -475,18 +503,25 @@ int search(int depth, int alpha, int beta, int do_null) {
                       quiet_move_extends(board.side, move, givescheck, mate_threat, single_reply),
                       move) &&
             move_from(move) != king_square(board.side)) {
-            if (would_expose_own_king(move)) {
+            // NOTE: a futile node has a null window, where the count of moves searched only
+            // tells whether the node has a legal move (without one it is a mate or a
+            // stalemate): the first move searched gets the same window as the others and no
+            // re-search. So once a move has counted, a pruned one needs no legality test
+            // (callgrind, signature at depth 6: 971.6 -> 966.7 million instructions).
+            if (!moves_searched && would_expose_own_king(move)) {
                 if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
                 continue;
             }
+            // Nothing is written into the child's record: its extend is read only by a child
+            // searched from this loop (or the root's), which writes it first; the reply to a
+            // null move, the one other way down, never reaches the static cut.
             moves_searched++;
-            know_stack[ply + 1].extend = 0;
             continue;
         }
 
-        make_move(move);
-        if (king_safe ? exposes_own_king(move) : in_check(board.xside)) {
-            unmake_move(move);
+        make_move_inlined(move);
+        if (leaves_king_attacked(move, by_line, their_map)) {
+            unmake_move_inlined(move);
             if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
             continue;
         }
@@ -497,7 +532,7 @@ int search(int depth, int alpha, int beta, int do_null) {
 
         // futility, for the moves not decided before they were made
         if (is_futile(futile_node, ext, move)) {
-            unmake_move(move);
+            unmake_move_inlined(move);
             continue;
         }
 
@@ -509,7 +544,7 @@ int search(int depth, int alpha, int beta, int do_null) {
             value = -search(d, -alpha - 1, -alpha, 1);
             if (value > alpha && value < beta) value = -search(d, -beta, -alpha, 1);
         }
-        unmake_move(move);
+        unmake_move_inlined(move);
         if (stop_search.load(std::memory_order_relaxed)) return bestvalue;
 
         if (value > bestvalue) {

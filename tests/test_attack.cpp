@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of attack.cpp: square attacks, the in-check test, the check prediction, the
 // checkers' squares of find_checks, and the hanging-material measure.
+#include <cstring>
 #include <set>
 
 #include "board_check.h"
@@ -90,16 +91,28 @@ TEST(ExposesOwnKing, Cases) {
 
 // Every pseudo-legal move of every position reached out of check, in trees full of pins,
 // castling, en passant and promotions, gets the full test's answer, both from the shortcut
-// after the move and (for moves of pieces other than the king, en passant aside) from the
-// one asked before it. Counts the moves the full test judged illegal, so that the walk is
-// seen to have met some.
+// after the move, with and without the other colour's attack map for the king's steps, and
+// (for moves of pieces other than the king, en passant aside) from the one asked before it.
+// In check, the shortcut answers for the moves the evasion generator writes. Counts the
+// moves the full test judged illegal and the evasions, so that the walk is seen to have met
+// some.
 struct ExposureCheck {
-    int incheck[8];  // whether the node's side to move is in check, by depth to go
-    int before[8];   // the answer asked before the move, -1 where it may not be asked
-    long illegal = 0, mismatches = 0;
+    int incheck[8];        // whether the node's side to move is in check, by depth to go
+    int before[8];         // the answer asked before the move, -1 where it may not be asked
+    uint8 their_map[8][256];  // the other colour's attack map at the node, from 64 below a1
+    std::set<int> evasions[8];
+    long illegal = 0, mismatches = 0, evasions_met = 0;
 
     bool node(int depth) {
         incheck[depth] = in_check(board.side);
+        evaluate();
+        std::memcpy(their_map[depth], attack_tab[board.xside] - 64, 256);
+        evasions[depth].clear();
+        if (incheck[depth]) {
+            generate_evasions();
+            for (const Move *m = know_stack[ply].ms; m < know_stack[ply + 1].ms; m++)
+                evasions[depth].insert(m->move);
+        }
         return true;
     }
     bool trying(int move, int depth) {
@@ -110,6 +123,12 @@ struct ExposureCheck {
     }
     bool made(int move, bool legal, int depth) {
         if (!incheck[depth] && exposes_own_king(move) != !legal) mismatches++;
+        if (!incheck[depth] && exposes_own_king(move, their_map[depth] + 64) != !legal)
+            mismatches++;
+        if (evasions[depth].count(move)) {
+            evasions_met++;
+            if (exposes_own_king(move) != !legal) mismatches++;
+        }
         if (before[depth] >= 0 && before[depth] != !legal) mismatches++;
         illegal += !legal;
         return true;
@@ -129,6 +148,7 @@ TEST(ExposesOwnKing, AgreesWithFullTestOverTrees) {
         ExposureCheck check;
         walk_legal(3, check);
         EXPECT_GT(check.illegal, 0);
+        EXPECT_GT(check.evasions_met, 0);
         EXPECT_EQ(check.mismatches, 0);
     }
     setup_position(START_FEN);

@@ -157,6 +157,42 @@ TEST_F(Ordering, EqualScoresComeOutFromTheEnd) {
     EXPECT_EQ(hand_out(), (std::vector<int>{ Q_D2, Q_E2 }));
 }
 
+// The picker against a plain scan of the list for the first best entry, which then changes
+// places with the last, over lists whose ties send the picks back and forth: a pick must not
+// trust what an earlier scan read of the list once the entries have moved.
+TEST_F(Ordering, PicksFollowThePlainScanThroughTies) {
+    setup_position(BANDS_FEN);
+    know_stack[0].mate_killer = know_stack[0].killer1 = know_stack[0].killer2 = 0;
+    maxhist = 255;  // a quiet move's score is then its history counter
+    const int to[] = { A2, B2, C2, D2, E2, F2, G2, H2 };
+    const std::vector<int> cases[] = {
+        { 5, 9, 9, 7, 9, 5 }, { 0, 0, 0, 0, 0 },       { 3, 1, 3, 2, 3, 1, 2 },
+        { 1, 2, 3, 4, 5, 6 }, { 6, 5, 4, 3, 2, 1, 0 }, { 2, 7, 2, 7, 2, 7, 2, 7 },
+        { 4 },                { 8, 8, 1, 8, 1, 8, 1 },
+    };
+    for (const std::vector<int> &scores : cases) {
+        std::vector<Move> plain;
+        for (size_t i = 0; i < scores.size(); i++) {
+            history[WHITE][D1][to[i]] = scores[i];
+            plain.push_back(Move{ mv(D1, to[i]), scores[i] });
+        }
+        std::vector<int> expected;
+        for (int last = static_cast<int>(plain.size()) - 1; last >= 0; last--) {
+            int best = 0;
+            for (int i = 1; i <= last; i++)
+                if (plain[i].score > plain[best].score) best = i;
+            expected.push_back(plain[best].move);
+            plain[best] = plain[last];
+        }
+        Move *m = know_stack[0].ms;
+        for (size_t i = 0; i < scores.size(); i++) *m++ = Move{ mv(D1, to[i]), -7 };
+        know_stack[1].ms = m;
+        order_moves(0);
+        EXPECT_EQ(hand_out(), expected) << testing::PrintToString(scores);
+        for (int t : to) history[WHITE][D1][t] = 0;
+    }
+}
+
 TEST_F(Ordering, CutOffsTeachKillersAndHistory) {
     setup_position(BANDS_FEN);
     update_ordering(Q_D3, 8, 50);
