@@ -11,11 +11,40 @@ if(QUENOX_WERROR)
   list(APPEND QUENOX_WARNINGS -Werror)
 endif()
 
+# g++ 12 at -O3 with link-time optimisation ran 10.5 % more instructions per node than
+# clang++ 14 on the benchmark program (callgrind at depth 6, AVX2 path: 1,073.7 M against
+# 971.6 M; SSE2 path 1,116.0 M against 1,015.5 M): the evaluation 52 M more, making and taking
+# back moves 22 M, the move generators 10 M, the scoring and picking of moves 6 M. Its
+# register allocation spills around the evaluation's loops and the moves' list edits, and it
+# inlines less into the search. The engine's targets built with g++ take these flags, each
+# measured alone and against the others (the figure is what it saves on top of the rest):
+#   -fno-tree-pre -fno-gcse -fno-code-hoisting: the redundancy eliminations keep values live
+#     across long stretches, which costs more in spills than recomputing them (-11, -7, -5 M);
+#   the larger inlining budgets put isa_check, quicksee and the node set-up into the search,
+#     as clang does (-10 M);
+#   -fno-tree-vectorize: the SLP vectoriser packs scalar fields into vector stores (-3 M);
+#   -fno-tree-slsr, -flive-range-shrinkage (-2, -3 M);
+#   -fno-if-conversion: conditional moves that compute both sides become branches, mostly in
+#     the scoring of the move lists (-6 M); alone this one costs about 0.7 % in time.
+# Together: 1,018.2 M (4.8 % above clang++), SSE2 path 1,061.5 M (4.5 % above), and 2.0 %
+# more nodes per second than without them on the AVX2 path, 0.8 % on the SSE2 path (medians
+# of 11 and 7 alternating runs of quenox_bench 9); clang++ stays 8 % faster.
+set(QUENOX_GNU_ENGINE_FLAGS -fno-tree-pre -fno-gcse -fno-code-hoisting
+    --param=max-inline-insns-auto=200 --param=early-inlining-insns=50
+    -fno-tree-vectorize -fno-tree-slsr -flive-range-shrinkage -fno-if-conversion)
+
 function(quenox_flags target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "ENGINE" "" "")
   target_compile_options(${target} PRIVATE ${QUENOX_WARNINGS})
   if(arg_ENGINE)
     target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # The link-time optimiser compiles the engine again: it is given them too. With the
+      # larger budget it inlines the evaluation into perft, where it then takes the copy of
+      # the maps below the null move (never made at the root) for a read before the table.
+      target_compile_options(${target} PRIVATE ${QUENOX_GNU_ENGINE_FLAGS})
+      target_link_options(${target} PRIVATE ${QUENOX_GNU_ENGINE_FLAGS} -Wno-stringop-overread)
+    endif()
     if(QUENOX_NATIVE)
       target_compile_options(${target} PRIVATE -march=native)
     endif()
