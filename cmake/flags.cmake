@@ -24,14 +24,18 @@ endif()
 #     as clang does (-10 M);
 #   -fno-tree-vectorize: the SLP vectoriser packs scalar fields into vector stores (-3 M);
 #   -fno-tree-slsr, -flive-range-shrinkage (-2, -3 M);
-#   -fno-if-conversion: conditional moves that compute both sides become branches, mostly in
-#     the scoring of the move lists (-6 M); alone this one costs about 0.7 % in time.
+#   -Wno-attributes: the search's innermost callees carry always_inline across units
+#     (QUENOX_INLINE_ACROSS in quenox.h), which g++ warns about and its link-time inliner
+#     honours (-15 M).
+# -fno-if-conversion (branches for the conditional moves of the move lists' scoring) saved
+# 6 M before the search loops inlined their callees and 1.3 M after, and it costs about
+# 0.7 % in time: not used.
 # Together: 1,018.2 M (4.8 % above clang++), SSE2 path 1,061.5 M (4.5 % above), and 2.0 %
 # more nodes per second than without them on the AVX2 path, 0.8 % on the SSE2 path (medians
 # of 11 and 7 alternating runs of quenox_bench 9); clang++ stays 8 % faster.
 set(QUENOX_GNU_ENGINE_FLAGS -fno-tree-pre -fno-gcse -fno-code-hoisting
     --param=max-inline-insns-auto=200 --param=early-inlining-insns=50
-    -fno-tree-vectorize -fno-tree-slsr -flive-range-shrinkage -fno-if-conversion)
+    -fno-tree-vectorize -fno-tree-slsr -flive-range-shrinkage -Wno-attributes)
 
 function(quenox_flags target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "ENGINE" "" "")

@@ -803,15 +803,12 @@ inline PieceRange squares_of(int code) { return PieceRange{ board.plist, code };
 inline int king_square(int colour) {
     return board.piece_list[64 + (LIST_HEAD | make_code(colour, KING))].n;
 }
-// Marks a routine that clang's link-time optimisation is to inline into its callers in other
-// units: the calls of the search's innermost loops, whose cost lies in the call and its
-// register saves. g++ warns that a routine with the attribute but not declared inline might
-// not be inlinable (the other units see only its declaration), so it gets none.
-#if defined(__clang__)
+// Marks a routine that link-time optimisation is to inline into its callers in other units:
+// the calls of the search's innermost loops, whose cost lies in the call and its register
+// saves. g++ warns that a routine with the attribute but not declared inline might not be
+// inlinable (the other units see only its declaration), yet its link-time inliner does inline
+// it; its engine targets are built without that warning (cmake/flags.cmake).
 #define QUENOX_INLINE_ACROSS [[gnu::always_inline]]
-#else
-#define QUENOX_INLINE_ACROSS
-#endif
 
 int make_move(int move);
 int unmake_move(int move);
