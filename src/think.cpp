@@ -8,7 +8,9 @@
 // history (init_search, and a helper's own at the start of its search), idepth, root_state
 // and pv[0] (think, reset_search_driver), the killers, the table and the history
 // (clear_search_memory, also before a limited-strength search), and the private last_time
-// (checkup, reset_search_driver). play_options is the command interpreter's; the helper
+// (checkup, reset_search_driver), and the counts of the running search's iterations that
+// its threads share (think resets them; every searching thread updates them) with each
+// helper's iteration_abandoned. play_options is the command interpreter's; the helper
 // threads themselves are the pool's (pool.cpp).
 
 #include <cassert>
@@ -18,6 +20,40 @@
 #include "quenox.h"
 
 std::atomic<int> first_iteration_running;
+constinit thread_local int iteration_abandoned{};
+
+// What the threads of a running search tell each other of their iterations: the deepest one
+// that any of them has finished, and how many are in each one now (the iterations from
+// COUNTED_ITERATIONS - 1 on share the last count). The main thread resets them before it hands
+// out a search, when no helper searches; then every thread of a parallel search updates them
+// with relaxed atomics: a count read a moment late only places one helper a little worse.
+constexpr int COUNTED_ITERATIONS = 128;
+static std::atomic<int> deepest_finished;
+static std::atomic<int> iteration_threads[COUNTED_ITERATIONS];
+
+static std::atomic<int> &threads_in(int i) {
+    return iteration_threads[i < COUNTED_ITERATIONS ? i : COUNTED_ITERATIONS - 1];
+}
+
+static void reset_iteration_counts() {
+    assert(!helpers_searching());
+    deepest_finished.store(0, std::memory_order_relaxed);
+    for (std::atomic<int> &n : iteration_threads) n.store(0, std::memory_order_relaxed);
+}
+
+// The calling thread starts iteration i, and leaves it (finished or not). Nothing to count on
+// one thread.
+static void enter_iteration(int i) {
+    if (thread_count > 1) threads_in(i).fetch_add(1, std::memory_order_relaxed);
+}
+
+static void leave_iteration(int i, int finished) {
+    if (thread_count == 1) return;
+    threads_in(i).fetch_sub(1, std::memory_order_relaxed);
+    int d = deepest_finished.load(std::memory_order_relaxed);
+    while (finished && d < i && !deepest_finished.compare_exchange_weak(d, i, std::memory_order_relaxed)) {
+    }
+}
 
 // The nodes a thread may search before it looks at the node limit again, when every thread's
 // published nodes come to total: its share of what is left (at least one node, at most a
@@ -210,7 +246,10 @@ static int think_one_line(int *scored) {
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
         sel_depth = 0;
-        if (!search_line(i, w, 1)) {
+        enter_iteration(i);
+        const int finished = search_line(i, w, 1);
+        leave_iteration(i, finished);
+        if (!finished) {
             if (root_moves > 1) *scored = 1;
             break;
         }
@@ -224,26 +263,45 @@ static int think_one_line(int *scored) {
     return w.value;
 }
 
-// Lazy SMP's skip pattern: helper k (1, 2, ...) takes row (k - 1) mod 20 and skips iteration i
-// when (i + gameply + phase) / size is odd: rows of size 1 skip every other iteration, rows of
-// size 2 two in four, and so on, each size at every phase, so that the helpers spread over the
-// depths above the main thread's.
-constexpr int SKIP_ROWS = 20;
-constexpr int skip_size[SKIP_ROWS] = { 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4 };
-constexpr int skip_phase[SKIP_ROWS] = { 0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7 };
+// A helper's next iteration after iteration last: past every iteration already finished (by
+// any thread), and past those that half the threads (the main thread counted) already search,
+// so that the helpers spread over the depths above the main thread's instead of doubling its
+// work. Its results reach the main thread through the table, as deeper entries.
+static int next_helper_iteration(int last) {
+    const int crowd = (thread_count + 1) / 2;
+    const int finished = deepest_finished.load(std::memory_order_relaxed);
+    int i = last >= finished ? last + 1 : finished + 1;
+    while (i < search_limits.max_search_depth && threads_in(i).load(std::memory_order_relaxed) >= crowd)
+        i++;
+    return i;
+}
 
+// The one-line iterations of a helper, in silence (lazy SMP). An iteration that another thread
+// has finished meanwhile is abandoned (checkup sees it) and the helper goes on deeper; the
+// shared stop ends its search.
 void helper_search() {
     assert(thread_index != 0);
     know_stack[0].ms = &move_stack[0];
     init_thread_search();
-    const int row = (thread_index - 1) % SKIP_ROWS;
+    iteration_abandoned = 0;
     LineWindow w;
-    for (int i = 1; i <= search_limits.max_search_depth; i++) {
-        if ((i + board.gameply + skip_phase[row]) / skip_size[row] % 2) continue;
+    for (int i = next_helper_iteration(0); i <= search_limits.max_search_depth;) {
         idepth = i;
-        if (!search_line(i, w, 0)) break;
-        centre_window(w);
+        enter_iteration(i);
+        const int finished = search_line(i, w, 0);
+        leave_iteration(i, finished);
+        if (finished) centre_window(w);
+        else if (stop_search.shared.load(std::memory_order_relaxed)) break;
+        iteration_abandoned = 0;
+        i = next_helper_iteration(i);
     }
+    iteration_abandoned = 0;
+}
+
+// In a helper's periodic check: its iteration is abandoned once another thread has finished
+// it (or a deeper one).
+static void check_abandon() {
+    if (idepth <= deepest_finished.load(std::memory_order_relaxed)) iteration_abandoned = 1;
 }
 
 // Puts line into pv[0] as update_pv would have left it (none: an empty line), so that the
@@ -301,6 +359,7 @@ static void think_lines(int want, int report) {
         idepth = i;
         sel_depth = 0;
         root_state.excluded_count = 0;
+        enter_iteration(i);
         int k, stopped = 0, first_line_moves = 0;
         for (k = 0; k < want; k++) {
             load_root_line(k < root_state.line_count ? &root_state.line[k] : nullptr);
@@ -317,6 +376,7 @@ static void think_lines(int want, int report) {
             root_state.excluded[root_state.excluded_count++] = found[k].moves[0];
         }
         root_state.excluded_count = 0;
+        leave_iteration(i, !stopped);
         if (stopped) {
             keep_stopped_lines(i, k, window[k], want);
             break;
@@ -363,6 +423,7 @@ int think() {
     syzygy_root_result = SYZYGY_ROOT_UNKNOWN;
     if (syzygy_probe_pieces) syzygy_filter_root(search_limits);
     first_iteration_running.store(1, std::memory_order_relaxed);
+    reset_iteration_counts();
     if (limits.lines <= 1 && !limits.strength_elo) {
         start_helpers();
         int scored;
@@ -427,15 +488,19 @@ constexpr uint32 CURRENT_MOVE_DELAY = 1000;
 // search, "quit" ends the process), stops a timed search whose stop time has come (once
 // think's first iteration is over, or has run FIRST_ITERATION_NODES), publishes its node
 // count and paces the progress line.
-// In a helper: publishes its node count and nothing more (the stop flag is all it heeds, at
-// every node). The node limit is init_node's (reach_node_stop).
+// In a helper: publishes its node count and abandons an iteration that another thread has
+// finished (check_abandon); the stop flag is all it heeds, at every node. The node limit is
+// init_node's (reach_node_stop).
 // NOTE: a stopped search counts no more nodes while it unwinds, so the node count stays
 // on the multiple of 8,192 and every node entry on the way out calls here again. Reading
 // input then would take lines meant for the command loop ("stop" followed by "isready"
 // would lose the "readyok"), so a stopped search reads nothing more.
 int checkup() {
     publish_nodes();
-    if (thread_index != 0) return 0;
+    if (thread_index != 0) {
+        check_abandon();
+        return 0;
+    }
     if (stop_search) return 0;
     const ClockTime t = gtime();
     if (is_input() && stop_think()) stop_search = 1;
