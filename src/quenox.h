@@ -1119,8 +1119,9 @@ void clear_thread_memory();
 int think();
 // A helper thread's search of the root it has entered (enter_root), to the depth of the limits
 // or the stop: iterations as think runs them for one line, in silence, each one past those
-// that any thread has finished and those that half the threads already search; an iteration
-// that another thread finishes meanwhile is abandoned. The pool runs it in each helper.
+// that any thread has finished and those that a quarter of the threads already search; an
+// iteration that another thread finishes meanwhile is abandoned. The pool runs it in each
+// helper.
 void helper_search();
 int checkup();
 

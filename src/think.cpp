@@ -264,11 +264,16 @@ static int think_one_line(int *scored) {
 }
 
 // A helper's next iteration after iteration last: past every iteration already finished (by
-// any thread), and past those that half the threads (the main thread counted) already search,
-// so that the helpers spread over the depths above the main thread's instead of doubling its
-// work. Its results reach the main thread through the table, as deeper entries.
+// any thread), and past those that a quarter of the threads (the main thread counted; at least
+// one thread) already search, so that the helpers spread over the depths above the main
+// thread's instead of doubling its work. Its results reach the main thread through the table,
+// as deeper entries.
+// NOTE: measured by the time to depth 10 on the benchmark positions (medians of alternating
+// runs): half the threads to an iteration reached it in 2,000 ms on 4 threads and 1,543 on 8,
+// a quarter in 1,736 and 1,166; one thread to each iteration did no better on 8 threads, and
+// more than half did worse on all counts.
 static int next_helper_iteration(int last) {
-    const int crowd = (thread_count + 1) / 2;
+    const int crowd = thread_count < 8 ? 1 : thread_count / 4;
     const int finished = deepest_finished.load(std::memory_order_relaxed);
     int i = last >= finished ? last + 1 : finished + 1;
     while (i < search_limits.max_search_depth && threads_in(i).load(std::memory_order_relaxed) >= crowd)
