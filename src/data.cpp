@@ -45,7 +45,7 @@ constinit thread_local HashKey attack_maps_key[MAX_PLY]{};
 #endif
 
 // Shared.
-StopFlag stop_search;
+std::atomic<int> stop_search;
 uint8 distance[128];
 Attack attack_opportunity_[256];
 Attack *attack_opportunity = &attack_opportunity_[128];

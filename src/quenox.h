@@ -418,28 +418,11 @@ extern constinit thread_local int root_moves;                 // legal moves, la
 extern constinit thread_local unsigned maxhist;               // largest history counter
 extern constinit thread_local SearchStats search_stats;       // search counters
 extern constinit thread_local int history[2][128][128];       // cut-off depths: colour, from, to
-// Per thread: 1 while a helper abandons the iteration it is in, which another thread has
-// already finished (helper_search, think.cpp); always 0 in the main thread.
-extern constinit thread_local int iteration_abandoned;
-// The stop flag as the searching thread sees it: the shared stop, or the thread's own
-// iteration_abandoned, so that an abandoned iteration unwinds exactly as a stopped one does
-// (whatever a stopped search drops, it drops). Assigning sets or clears the shared stop only.
-struct StopFlag {
-    std::atomic<int> shared;
-    int load(std::memory_order order = std::memory_order_seq_cst) const {
-        return shared.load(order) | iteration_abandoned;
-    }
-    operator int() const { return load(); }
-    int operator=(int v) {
-        shared.store(v);
-        return v;
-    }
-};
 // Shared: 1 ends the running search in every thread. Written by the main thread (init_search
 // clears it, checkup and the end of a search set it) and, while a search runs, by whichever
 // thread finds the node limit reached (reach_node_stop); read by every searching thread at
 // every node, where the searches read it with relaxed loads (plain loads on x86-64).
-extern StopFlag stop_search;
+extern std::atomic<int> stop_search;
 // Main thread:
 extern int game_flags;                           // UCI_MODE
 // The mode of the running search: set_search_limits starts it at the flags asked for, "stop"
@@ -1119,9 +1102,8 @@ void clear_thread_memory();
 int think();
 // A helper thread's search of the root it has entered (enter_root), to the depth of the limits
 // or the stop: iterations as think runs them for one line, in silence, each one past those
-// that any thread has finished and those that a quarter of the threads already search; an
-// iteration that another thread finishes meanwhile is abandoned. The pool runs it in each
-// helper.
+// that any thread has finished and those that a quarter of the threads already search. The
+// pool runs it in each helper (pool.cpp).
 void helper_search();
 int checkup();
 

@@ -9,8 +9,7 @@
 // and pv[0] (think, reset_search_driver), the killers, the table and the history
 // (clear_search_memory, also before a limited-strength search), and the private last_time
 // (checkup, reset_search_driver), and the counts of the running search's iterations that
-// its threads share (think resets them; every searching thread updates them) with each
-// helper's iteration_abandoned. play_options is the command interpreter's; the helper
+// its threads share (think resets them; every searching thread updates them). play_options is the command interpreter's; the helper
 // threads themselves are the pool's (pool.cpp).
 
 #include <cassert>
@@ -20,7 +19,6 @@
 #include "quenox.h"
 
 std::atomic<int> first_iteration_running;
-constinit thread_local int iteration_abandoned{};
 
 // What the threads of a running search tell each other of their iterations: the deepest one
 // that any of them has finished, and how many are in each one now (the iterations from
@@ -269,9 +267,10 @@ static int think_one_line(int *scored) {
 // thread's instead of doubling its work. Its results reach the main thread through the table,
 // as deeper entries.
 // NOTE: measured by the time to depth 10 on the benchmark positions (medians of alternating
-// runs): half the threads to an iteration reached it in 2,000 ms on 4 threads and 1,543 on 8,
-// a quarter in 1,736 and 1,166; one thread to each iteration did no better on 8 threads, and
-// more than half did worse on all counts.
+// runs, with helpers that also abandoned an iteration finished meanwhile): half the threads
+// to an iteration reached it in 2,000 ms on 4 threads and 1,543 on 8, a quarter in 1,736 and
+// 1,166; one thread to each iteration did no better on 8 threads, and more than half did worse
+// on all counts.
 static int next_helper_iteration(int last) {
     const int crowd = thread_count < 8 ? 1 : thread_count / 4;
     const int finished = deepest_finished.load(std::memory_order_relaxed);
@@ -281,32 +280,26 @@ static int next_helper_iteration(int last) {
     return i;
 }
 
-// The one-line iterations of a helper, in silence (lazy SMP). An iteration that another thread
-// has finished meanwhile is abandoned (checkup sees it) and the helper goes on deeper; the
-// shared stop ends its search.
+// The one-line iterations of a helper, in silence (lazy SMP), until the stop.
+// NOTE: a helper used to abandon an iteration that another thread had finished meanwhile
+// (its periodic check saw it, and the search unwound as from a stop): 10 % sooner to depth 10
+// on 4 threads, nothing on 8, but the search's stop checks then read a per-thread flag beside
+// the shared one, and that cost 2 % of the speed on one thread as on every thread. Abandoning
+// would want a stop flag of each thread's own, set for all by a stop.
 void helper_search() {
     assert(thread_index != 0);
     know_stack[0].ms = &move_stack[0];
     init_thread_search();
-    iteration_abandoned = 0;
     LineWindow w;
-    for (int i = next_helper_iteration(0); i <= search_limits.max_search_depth;) {
+    for (int i = next_helper_iteration(0); i <= search_limits.max_search_depth;
+         i = next_helper_iteration(i)) {
         idepth = i;
         enter_iteration(i);
         const int finished = search_line(i, w, 0);
         leave_iteration(i, finished);
-        if (finished) centre_window(w);
-        else if (stop_search.shared.load(std::memory_order_relaxed)) break;
-        iteration_abandoned = 0;
-        i = next_helper_iteration(i);
+        if (!finished) break;
+        centre_window(w);
     }
-    iteration_abandoned = 0;
-}
-
-// In a helper's periodic check: its iteration is abandoned once another thread has finished
-// it (or a deeper one).
-static void check_abandon() {
-    if (idepth <= deepest_finished.load(std::memory_order_relaxed)) iteration_abandoned = 1;
 }
 
 // Puts line into pv[0] as update_pv would have left it (none: an empty line), so that the
@@ -493,19 +486,15 @@ constexpr uint32 CURRENT_MOVE_DELAY = 1000;
 // search, "quit" ends the process), stops a timed search whose stop time has come (once
 // think's first iteration is over, or has run FIRST_ITERATION_NODES), publishes its node
 // count and paces the progress line.
-// In a helper: publishes its node count and abandons an iteration that another thread has
-// finished (check_abandon); the stop flag is all it heeds, at every node. The node limit is
-// init_node's (reach_node_stop).
+// In a helper: publishes its node count and nothing more (the stop flag is all it heeds, at
+// every node). The node limit is init_node's (reach_node_stop).
 // NOTE: a stopped search counts no more nodes while it unwinds, so the node count stays
 // on the multiple of 8,192 and every node entry on the way out calls here again. Reading
 // input then would take lines meant for the command loop ("stop" followed by "isready"
 // would lose the "readyok"), so a stopped search reads nothing more.
 int checkup() {
     publish_nodes();
-    if (thread_index != 0) {
-        check_abandon();
-        return 0;
-    }
+    if (thread_index != 0) return 0;
     if (stop_search) return 0;
     const ClockTime t = gtime();
     if (is_input() && stop_think()) stop_search = 1;

@@ -547,8 +547,7 @@ TEST_F(ParallelSearch, NodeLimitCountsEveryThread) {
 
 // The helpers pick their iterations from what the threads of the running search have done:
 // what an earlier, deeper search left of that must not hold back a shallower one that follows
-// (its helpers would take every iteration for finished and search nothing), and a helper that
-// abandoned iterations along the way still searches the next time.
+// (its helpers would take every iteration for finished and search nothing).
 TEST_F(ParallelSearch, HelpersSearchWhateverTheLastSearchReached) {
     set_thread_count(3);
     ASSERT_EQ(thread_count, 3);
