@@ -9,8 +9,8 @@
 // and pv[0] (think, reset_search_driver), the killers, the table and the history
 // (clear_search_memory, also before a limited-strength search), and the private last_time
 // (checkup, reset_search_driver), and the counts of the running search's iterations that
-// its threads share (think resets them; every searching thread updates them). play_options is the command interpreter's; the helper
-// threads themselves are the pool's (pool.cpp).
+// its threads share (think resets them; every searching thread updates them). play_options
+// is the command interpreter's; the helper threads themselves are the pool's (pool.cpp).
 
 #include <cassert>
 #include <cstdlib>
@@ -48,8 +48,9 @@ static void enter_iteration(int i) {
 static void leave_iteration(int i, int finished) {
     if (thread_count == 1) return;
     threads_in(i).fetch_sub(1, std::memory_order_relaxed);
+    if (!finished) return;
     int d = deepest_finished.load(std::memory_order_relaxed);
-    while (finished && d < i && !deepest_finished.compare_exchange_weak(d, i, std::memory_order_relaxed)) {
+    while (d < i && !deepest_finished.compare_exchange_weak(d, i, std::memory_order_relaxed)) {
     }
 }
 
@@ -275,7 +276,8 @@ static int next_helper_iteration(int last) {
     const int crowd = thread_count < 8 ? 1 : thread_count / 4;
     const int finished = deepest_finished.load(std::memory_order_relaxed);
     int i = last >= finished ? last + 1 : finished + 1;
-    while (i < search_limits.max_search_depth && threads_in(i).load(std::memory_order_relaxed) >= crowd)
+    while (i < search_limits.max_search_depth &&
+           threads_in(i).load(std::memory_order_relaxed) >= crowd)
         i++;
     return i;
 }

@@ -69,11 +69,13 @@ int main(int argc, char **argv) {
         } else ok = false;
     }
     if (!ok || depth < 1 || depth > MAX_SEARCH_PLY || threads < 0 || threads > MAX_THREADS ||
-        (threaded && threads < 1) || (movetime_given && !threaded) || (depth_given && threaded) || movetime < 1 ||
-        (to_depth && (!threaded || movetime_given)) || hash_mb < 0 || (hash_mb && !threaded)) {
+        (threaded && threads < 1) || (movetime_given && !threaded) || (depth_given && threaded) ||
+        movetime < 1 || (to_depth && (!threaded || movetime_given)) || hash_mb < 0 ||
+        (hash_mb && !threaded)) {
         std::fprintf(stderr,
                      "usage: quenox_bench [--no-avx2] [depth]   (depth 1 to %d, default %d)\n"
-                     "       quenox_bench --threads N [--movetime MS] [--hash MB]   (N 1 to %d, MS default %d)\n"
+                     "       quenox_bench --threads N [--movetime MS] [--hash MB]"
+                     "   (N 1 to %d, MS default %d)\n"
                      "       quenox_bench --threads N --depth D [--hash MB]\n",
                      MAX_SEARCH_PLY, BENCH_DEPTH, MAX_THREADS, DEFAULT_MOVETIME);
         return 2;
@@ -95,7 +97,8 @@ int main(int argc, char **argv) {
     if (threaded) {
         set_thread_count(threads);
         if (to_depth)
-            std::fprintf(out, "threads %d, depth %d, each position from an empty table\n", thread_count, depth);
+            std::fprintf(out, "threads %d, depth %d, each position from an empty table\n",
+                         thread_count, depth);
         else
             std::fprintf(out, "threads %d, %d ms a position\n", thread_count, movetime);
     } else {
