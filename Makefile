@@ -117,6 +117,21 @@ bench: check-release
 	cmake --build build -j $(JOBS) --target quenox_bench
 	./build/quenox_bench $(BENCH_DEPTH)
 
+# The parallel search's time to depth (see tools/time_to_depth.py): the release benchmark
+# program searches the benchmark positions to TTD_DEPTH plies, each from an empty table of
+# TTD_HASH MB, on each of the TTD_THREADS thread counts, in TTD_ROUNDS rounds that alternate
+# the counts, and the medians per count are printed, in all and per position.
+TTD_DEPTH ?= 10
+TTD_ROUNDS ?= 5
+TTD_THREADS ?= 1,2,4,8
+TTD_HASH ?= 64
+.PHONY: time-to-depth
+time-to-depth: check-release
+	@$(call configure_release,build)
+	cmake --build build -j $(JOBS) --target quenox_bench
+	python3 tools/time_to_depth.py --depth $(TTD_DEPTH) --rounds $(TTD_ROUNDS) \
+	  --threads $(TTD_THREADS) --hash $(TTD_HASH) build/quenox_bench
+
 debug:
 	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 	cmake --build build-debug -j $(JOBS)

@@ -10,7 +10,7 @@
 // A parallel search of the kind strong classic engines use (lazy SMP): every helper searches
 // the main thread's root with its own position, stacks, killers, history and caches, sharing
 // only the transposition table, whose results the main thread finds as it goes. How a helper
-// searches (the iterations it skips, so that the threads do not search in step) is the search
+// searches (the iterations it picks, so that the threads do not search in step) is the search
 // driver's (helper_search, think.cpp); the pool only runs the helpers and hands them work.
 // Only the main thread's line is reported and played.
 //

@@ -690,6 +690,11 @@ constexpr int SIGNATURE_DEPTH = 10;              // plies: the benchmark's defau
 // milliseconds, on the threads set_thread_count left: the speed of the search that plays a
 // game, for the benchmark program's timed runs (its reports go out as a search's do).
 uint64_t timed_position_nodes(int k, int ms);
+// think's search of benchmark position k (0 .. 9) to a fixed depth and no clock, on the threads
+// set_thread_count left, as "go depth" runs it: it returns once the main thread has finished
+// the last iteration, with the helpers still unwinding (settle_helpers waits for them). For
+// the benchmark program's time to depth.
+void depth_position_search(int k, int depth);
 // "quenox bench" on the command line: the signature at SIGNATURE_DEPTH with each position's
 // nodes and time, then "Nodes searched: N" and "Nodes/second: M" as the last two lines, the
 // form that match-running frameworks read. Reads no input. Call it in a fresh process, right
@@ -1111,8 +1116,9 @@ void clear_search_memory();
 void clear_thread_memory();
 int think();
 // A helper thread's search of the root it has entered (enter_root), to the depth of the limits
-// or the stop: iterations as think runs them for one line, over the depths its row of the
-// skip pattern does not skip, in silence. The pool runs it in each helper (pool.cpp).
+// or the stop: iterations as think runs them for one line, in silence, each one past those
+// that any thread has finished and those that a quarter of the threads already search. The
+// pool runs it in each helper (pool.cpp).
 void helper_search();
 int checkup();
 #ifdef __EMSCRIPTEN__

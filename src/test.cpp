@@ -141,6 +141,15 @@ uint64_t timed_position_nodes(int k, int ms) {
     return searched_nodes();
 }
 
+void depth_position_search(int k, int depth) {
+    assert(k >= 0 && k < SIGNATURE_POSITIONS);
+    set_position(test_fen[k]);
+    SearchLimits limits;
+    limits.max_search_depth = depth;
+    set_search_limits(limits, gtime());
+    think();
+}
+
 uint64_t signature_nodes(int depth) {
     uint64_t total = 0;
     for (int k = 0; k < SIGNATURE_POSITIONS; k++) total += signature_position_nodes(k, depth);

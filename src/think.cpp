@@ -8,8 +8,9 @@
 // history (init_search, and a helper's own at the start of its search), idepth, root_state
 // and pv[0] (think, reset_search_driver), the killers, the table and the history
 // (clear_search_memory, also before a limited-strength search), and the private last_time
-// (checkup, reset_search_driver). play_options is the command interpreter's; the helper
-// threads themselves are the pool's (pool.cpp).
+// (checkup, reset_search_driver), and the counts of the running search's iterations that
+// its threads share (think resets them; every searching thread updates them). play_options
+// is the command interpreter's; the helper threads themselves are the pool's (pool.cpp).
 
 #include <cassert>
 #include <cstdlib>
@@ -18,6 +19,40 @@
 #include "quenox.h"
 
 std::atomic<int> first_iteration_running;
+
+// What the threads of a running search tell each other of their iterations: the deepest one
+// that any of them has finished, and how many are in each one now (the iterations from
+// COUNTED_ITERATIONS - 1 on share the last count). The main thread resets them before it hands
+// out a search, when no helper searches; then every thread of a parallel search updates them
+// with relaxed atomics: a count read a moment late only places one helper a little worse.
+constexpr int COUNTED_ITERATIONS = 128;
+static std::atomic<int> deepest_finished;
+static std::atomic<int> iteration_threads[COUNTED_ITERATIONS];
+
+static std::atomic<int> &threads_in(int i) {
+    return iteration_threads[i < COUNTED_ITERATIONS ? i : COUNTED_ITERATIONS - 1];
+}
+
+static void reset_iteration_counts() {
+    assert(!helpers_searching());
+    deepest_finished.store(0, std::memory_order_relaxed);
+    for (std::atomic<int> &n : iteration_threads) n.store(0, std::memory_order_relaxed);
+}
+
+// The calling thread starts iteration i, and leaves it (finished or not). Nothing to count on
+// one thread.
+static void enter_iteration(int i) {
+    if (thread_count > 1) threads_in(i).fetch_add(1, std::memory_order_relaxed);
+}
+
+static void leave_iteration(int i, int finished) {
+    if (thread_count == 1) return;
+    threads_in(i).fetch_sub(1, std::memory_order_relaxed);
+    if (!finished) return;
+    int d = deepest_finished.load(std::memory_order_relaxed);
+    while (d < i && !deepest_finished.compare_exchange_weak(d, i, std::memory_order_relaxed)) {
+    }
+}
 
 // The nodes a thread may search before it looks at the node limit again, when every thread's
 // published nodes come to total: its share of what is left (at least one node, at most a
@@ -210,7 +245,10 @@ static int think_one_line(int *scored) {
     for (int i = 1; i <= search_limits.max_search_depth; i++) {
         idepth = i;
         sel_depth = 0;
-        if (!search_line(i, w, 1)) {
+        enter_iteration(i);
+        const int finished = search_line(i, w, 1);
+        leave_iteration(i, finished);
+        if (!finished) {
             if (root_moves > 1) *scored = 1;
             break;
         }
@@ -224,24 +262,44 @@ static int think_one_line(int *scored) {
     return w.value;
 }
 
-// Lazy SMP's skip pattern: helper k (1, 2, ...) takes row (k - 1) mod 20 and skips iteration i
-// when (i + gameply + phase) / size is odd: rows of size 1 skip every other iteration, rows of
-// size 2 two in four, and so on, each size at every phase, so that the helpers spread over the
-// depths above the main thread's.
-constexpr int SKIP_ROWS = 20;
-constexpr int skip_size[SKIP_ROWS] = { 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4 };
-constexpr int skip_phase[SKIP_ROWS] = { 0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7 };
+// A helper's next iteration after iteration last: past every iteration already finished (by
+// any thread), and past those that a quarter of the threads (the main thread counted; at least
+// one thread) already search, so that the helpers spread over the depths above the main
+// thread's instead of doubling its work. Its results reach the main thread through the table,
+// as deeper entries.
+// NOTE: measured by the time to depth 10 on the benchmark positions (medians of alternating
+// runs, with helpers that also abandoned an iteration finished meanwhile): half the threads
+// to an iteration reached it in 2,000 ms on 4 threads and 1,543 on 8, a quarter in 1,736 and
+// 1,166; one thread to each iteration did no better on 8 threads, and more than half did worse
+// on all counts.
+static int next_helper_iteration(int last) {
+    const int crowd = thread_count < 8 ? 1 : thread_count / 4;
+    const int finished = deepest_finished.load(std::memory_order_relaxed);
+    int i = last >= finished ? last + 1 : finished + 1;
+    while (i < search_limits.max_search_depth &&
+           threads_in(i).load(std::memory_order_relaxed) >= crowd)
+        i++;
+    return i;
+}
 
+// The one-line iterations of a helper, in silence (lazy SMP), until the stop.
+// NOTE: a helper used to abandon an iteration that another thread had finished meanwhile
+// (its periodic check saw it, and the search unwound as from a stop): 10 % sooner to depth 10
+// on 4 threads, nothing on 8, but the search's stop checks then read a per-thread flag beside
+// the shared one, and that cost 2 % of the speed on one thread as on every thread. Abandoning
+// would want a stop flag of each thread's own, set for all by a stop.
 void helper_search() {
     assert(thread_index != 0);
     know_stack[0].ms = &move_stack[0];
     init_thread_search();
-    const int row = (thread_index - 1) % SKIP_ROWS;
     LineWindow w;
-    for (int i = 1; i <= search_limits.max_search_depth; i++) {
-        if ((i + board.gameply + skip_phase[row]) / skip_size[row] % 2) continue;
+    for (int i = next_helper_iteration(0); i <= search_limits.max_search_depth;
+         i = next_helper_iteration(i)) {
         idepth = i;
-        if (!search_line(i, w, 0)) break;
+        enter_iteration(i);
+        const int finished = search_line(i, w, 0);
+        leave_iteration(i, finished);
+        if (!finished) break;
         centre_window(w);
     }
 }
@@ -301,6 +359,7 @@ static void think_lines(int want, int report) {
         idepth = i;
         sel_depth = 0;
         root_state.excluded_count = 0;
+        enter_iteration(i);
         int k, stopped = 0, first_line_moves = 0;
         for (k = 0; k < want; k++) {
             load_root_line(k < root_state.line_count ? &root_state.line[k] : nullptr);
@@ -317,6 +376,7 @@ static void think_lines(int want, int report) {
             root_state.excluded[root_state.excluded_count++] = found[k].moves[0];
         }
         root_state.excluded_count = 0;
+        leave_iteration(i, !stopped);
         if (stopped) {
             keep_stopped_lines(i, k, window[k], want);
             break;
@@ -363,6 +423,7 @@ int think() {
     syzygy_root_result = SYZYGY_ROOT_UNKNOWN;
     if (syzygy_probe_pieces) syzygy_filter_root(search_limits);
     first_iteration_running.store(1, std::memory_order_relaxed);
+    reset_iteration_counts();
     if (limits.lines <= 1 && !limits.strength_elo) {
         start_helpers();
         int scored;

@@ -545,6 +545,31 @@ TEST_F(ParallelSearch, NodeLimitCountsEveryThread) {
     EXPECT_TRUE(is_legal_here(pv[0][0]));
 }
 
+// The helpers pick their iterations from what the threads of the running search have done:
+// what an earlier, deeper search left of that must not hold back a shallower one that follows
+// (its helpers would take every iteration for finished and search nothing).
+TEST_F(ParallelSearch, HelpersSearchWhateverTheLastSearchReached) {
+    set_thread_count(3);
+    ASSERT_EQ(thread_count, 3);
+    const struct {
+        const char *fen;
+        int depth;
+    } searches[] = {
+        { "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14", 9 },
+        { "3rr1k1/pp2bppp/1qp1n1b1/3n4/2BP4/P4NNP/1P1B1PP1/2RQR1K1 w - - 0 19", 7 },
+        { "r3k2r/2q1bppp/p1b1pn2/1p2P3/8/P1N2B2/1PP3PP/R1BQ1R1K b kq - 0 14", 7 },
+    };
+    for (const auto &s : searches) {
+        SCOPED_TRACE(s.fen);
+        clear_search_memory();  // the last search's table would answer this one at once
+        run_think(s.fen, s.depth);
+        settle_helpers();
+        EXPECT_EQ(idepth, s.depth) << "the main thread searched every iteration";
+        EXPECT_GT(searched_nodes(), nodes + nodes / 4) << "the helpers searched beside it";
+    }
+    set_thread_count(1);
+}
+
 // The number of threads is clamped into 1 .. MAX_THREADS, each change replaces the helpers
 // (between searches, also after "Clear Hash" has cleared theirs), and one thread searches
 // exactly as before: the same tree as a fresh start.
