@@ -965,17 +965,30 @@ int passed_pawn(int color, int s, int rank) {
 
 // The piece pass finds its pieces in square sets, by bit (8 * rank + file): the tables it
 // reads are the 0x88 ones re-indexed so, built from them, which spares a conversion a piece
-// (callgrind, signature at depth 6: 995.8 -> 977.0 million instructions).
+// (callgrind, signature at depth 6: 995.8 -> 977.0 million instructions). A piece's table
+// holds its material too (`value`), which spares an addition a piece (971.6 -> 961.2 million
+// with AVX2, 1,015.5 -> 1,005.7 million without).
 typedef std::array<std::array<int, 64>, 2> BitTable;
-static constexpr BitTable by_bit(const SquareTable &t) {
+static constexpr BitTable by_bit(const SquareTable &t, int value = 0) {
     BitTable bits{};
     for (int c = WHITE; c <= BLACK; c++)
-        for (int b = 0; b < 64; b++) bits[c][b] = t[c][bit_square(b)];
+        for (int b = 0; b < 64; b++) bits[c][b] = value + t[c][bit_square(b)];
     return bits;
 }
-static constexpr BitTable knight_by_bit = by_bit(knight_tab), bishop_by_bit = by_bit(bishop_tab),
-                          rook_by_bit = by_bit(rook_tab), queen_by_bit = by_bit(queen_tab),
+static constexpr BitTable knight_by_bit = by_bit(knight_tab, KNIGHT_VALUE),
+                          bishop_by_bit = by_bit(bishop_tab, BISHOP_VALUE),
+                          rook_by_bit = by_bit(rook_tab, ROOK_VALUE),
+                          queen_by_bit = by_bit(queen_tab, QUEEN_VALUE),
                           outposts_by_bit = by_bit(outposts);
+// The king, on its 0x88 square, likewise.
+static constexpr SquareTable with_value(const SquareTable &t, int value) {
+    SquareTable v{};
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int s = 0; s < 128; s++) v[c][s] = value + t[c][s];
+    return v;
+}
+static constexpr SquareTable king_open_value = with_value(king_tab, KING_VALUE),
+                             king_end_value = with_value(king_end_tab, KING_VALUE);
 static constexpr std::array<uint64_t, 64> knight_reach_by_bit = [] {
     std::array<uint64_t, 64> t{};
     for (int b = 0; b < 64; b++)
@@ -984,7 +997,7 @@ static constexpr std::array<uint64_t, 64> knight_reach_by_bit = [] {
                 t[b] |= square_bit_tab[bit_square(b) + knight_move_vec[i]];
     return t;
 }();
-static_assert(knight_by_bit[WHITE][square_bit_index(E4)] == knight_tab[WHITE][E4] &&
+static_assert(knight_by_bit[WHITE][square_bit_index(E4)] == KNIGHT_VALUE + knight_tab[WHITE][E4] &&
                   knight_reach_by_bit[0] == (square_bit_tab[B3] | square_bit_tab[C2]),
               "the re-indexed tables read as the 0x88 ones");
 
@@ -1043,14 +1056,14 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     // as bits, with the tables re-indexed alike (by_bit)
     for (uint64_t set = board.piece_set[make_code(c, KNIGHT)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += KNIGHT_VALUE + knight_by_bit[c][b];
+        v += knight_by_bit[c][b];  // material and placement
         knights++;
         if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts_by_bit[c][b];  // defended by a pawn
         count_attacks(a, knight_reach_by_bit[b], KIND_MINOR);
     }
     for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += BISHOP_VALUE + bishop_by_bit[c][b];
+        v += bishop_by_bit[c][b];  // material and placement
         bishops++;
         int mobility = 0;
         count_attacks(a, bishop_reach(b, occupied, mobility), KIND_MINOR);
@@ -1058,7 +1071,7 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     }
     for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += ROOK_VALUE + rook_by_bit[c][b];
+        v += rook_by_bit[c][b];  // material and placement
         rooks++;
         // pawn_rank counts from the colour's own first rank: its seventh is rank index 6 or 1
         constexpr int seventh = c == WHITE ? SEVENTH_RANK : 7 - SEVENTH_RANK;
@@ -1073,7 +1086,7 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     }
     for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += QUEEN_VALUE + queen_by_bit[c][b];
+        v += queen_by_bit[c][b];  // material and placement
         queens++;
         count_attacks(a, queen_reach(b, occupied), KIND_QUEEN);
     }
@@ -1091,8 +1104,8 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     }
 
     if (bishops > 1) v += BISHOP_PAIR_PER_GAP * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
-    valueOpen[c] += KING_VALUE + king_tab[c][k] + v;
-    valueEnd[c] += KING_VALUE + king_end_tab[c][k] + end + v;
+    valueOpen[c] += king_open_value[c][k] + v;
+    valueEnd[c] += king_end_value[c][k] + end + v;
     know->knights[c] = knights;
     know->bishops[c] = bishops;
     know->rooks[c] = rooks;
