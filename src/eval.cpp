@@ -1192,6 +1192,15 @@ void kings_eval() {
     valueOpen[BLACK] -= king_threat[BLACK] * king_threat[BLACK];
 }
 
+// The number of the four attack bytes from `map` on whose pawn bit is set.
+static inline int pawn_bits_of_four(const uint8 *map) {
+    uint32_t w;
+    std::memcpy(&w, map, sizeof w);  // any byte order: the sum does not depend on it
+    constexpr uint32_t PAWN_BITS = ATTACK_PAWN * 0x01010101u;
+    static_assert(ATTACK_PAWN == 8, "the pawn bits sum into bits 27..29 of the word");
+    return static_cast<int>(((w & PAWN_BITS) * 0x01010101u) >> 27);
+}
+
 // Development, centre pawn control and rooks shut in by their own king, opening only
 // (material above ENDGAME_MATERIAL). Reads the board, board.castle and the pawn bits of the
 // maps.
@@ -1201,29 +1210,26 @@ void misc_eval() {
     const int wn = make_code(WHITE, KNIGHT), wb = make_code(WHITE, BISHOP);
     const int bn = make_code(BLACK, KNIGHT), bb = make_code(BLACK, BISHOP);
 
-    // development: minor pieces at home and castling not done, by content only
-    int d = 0;
-    if (sq[B1] == wn) d += DEVELOPMENT_STEP;
-    if (sq[G1] == wn) d += DEVELOPMENT_STEP;
-    if (sq[C1] == wb) d += DEVELOPMENT_STEP;
-    if (sq[F1] == wb) d += DEVELOPMENT_STEP;
+    // development: minor pieces at home and castling not done, by content only; the knights'
+    // home squares b and g of the first rank are bits 1 and 6 of its byte of a set, the
+    // bishops' c and f bits 2 and 5
+    constexpr uint64_t knight_home = 0x42, bishop_home = 0x24;
+    const uint64_t white_undeveloped = (board.piece_set[wn] & knight_home) |
+                                       (board.piece_set[wb] & bishop_home);
+    const uint64_t black_undeveloped = (board.piece_set[bn] & knight_home << 56) |
+                                       (board.piece_set[bb] & bishop_home << 56);
+    int d = DEVELOPMENT_STEP * count_in_byte(white_undeveloped);
     if (board.castle & (CASTLE_WK | CASTLE_WQ)) d += DEVELOPMENT_STEP;
     valueOpen[WHITE] -= development_penalty[d];
-    d = 0;
-    if (sq[B8] == bn) d += DEVELOPMENT_STEP;
-    if (sq[G8] == bn) d += DEVELOPMENT_STEP;
-    if (sq[C8] == bb) d += DEVELOPMENT_STEP;
-    if (sq[F8] == bb) d += DEVELOPMENT_STEP;
+    d = DEVELOPMENT_STEP * count_in_byte(black_undeveloped >> 56);
     if (board.castle & (CASTLE_BK | CASTLE_BQ)) d += DEVELOPMENT_STEP;
     valueOpen[BLACK] -= development_penalty[d];
 
-    // centre: pawns bearing on the middle of the opponent's half
-    static constexpr int white_centre[4] = { C5, D5, E5, F5 };
-    static constexpr int black_centre[4] = { C4, D4, E4, F4 };
-    for (int s : white_centre)
-        if (attack_tab[WHITE][s] & piece_attack[PAWN]) valueOpen[WHITE] += CENTRE_PAWN_BONUS;
-    for (int s : black_centre)
-        if (attack_tab[BLACK][s] & piece_attack[PAWN]) valueOpen[BLACK] += CENTRE_PAWN_BONUS;
+    // centre: pawns bearing on the middle of the opponent's half, c5-f5 for White and c4-f4
+    // for Black: the four bytes in a row of the map read as one word, their pawn bits summed
+    // by one multiplication into the top byte
+    valueOpen[WHITE] += CENTRE_PAWN_BONUS * pawn_bits_of_four(attack_tab[WHITE] + C5);
+    valueOpen[BLACK] += CENTRE_PAWN_BONUS * pawn_bits_of_four(attack_tab[BLACK] + C4);
 
     // rooks shut in by their own king: one charge per wing, however many rooks stand there
     const int wr = make_code(WHITE, ROOK), br = make_code(BLACK, ROOK);
