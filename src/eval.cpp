@@ -1192,6 +1192,17 @@ void kings_eval() {
     valueOpen[BLACK] -= king_threat[BLACK] * king_threat[BLACK];
 }
 
+// By colour and king square, the squares where a rook of the colour is shut in by its king:
+// g and h of its first rank with the king on f or g, a and b with it on c or d.
+static constexpr std::array<std::array<uint64_t, 128>, 2> shut_in_rooks = [] {
+    std::array<std::array<uint64_t, 128>, 2> t{};
+    t[WHITE][F1] = t[WHITE][G1] = square_bit_tab[G1] | square_bit_tab[H1];
+    t[WHITE][C1] = t[WHITE][D1] = square_bit_tab[A1] | square_bit_tab[B1];
+    t[BLACK][F8] = t[BLACK][G8] = square_bit_tab[G8] | square_bit_tab[H8];
+    t[BLACK][C8] = t[BLACK][D8] = square_bit_tab[A8] | square_bit_tab[B8];
+    return t;
+}();
+
 // The number of the four attack bytes from `map` on whose pawn bit is set.
 static inline int pawn_bits_of_four(const uint8 *map) {
     uint32_t w;
@@ -1202,11 +1213,10 @@ static inline int pawn_bits_of_four(const uint8 *map) {
 }
 
 // Development, centre pawn control and rooks shut in by their own king, opening only
-// (material above ENDGAME_MATERIAL). Reads the board, board.castle and the pawn bits of the
-// maps.
+// (material above ENDGAME_MATERIAL). Reads the piece sets, board.castle and the pawn bits of
+// the maps.
 void misc_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
-    const uint8 *sq = board.square;
     const int wn = make_code(WHITE, KNIGHT), wb = make_code(WHITE, BISHOP);
     const int bn = make_code(BLACK, KNIGHT), bb = make_code(BLACK, BISHOP);
 
@@ -1231,11 +1241,9 @@ void misc_eval() {
     valueOpen[WHITE] += CENTRE_PAWN_BONUS * pawn_bits_of_four(attack_tab[WHITE] + C5);
     valueOpen[BLACK] += CENTRE_PAWN_BONUS * pawn_bits_of_four(attack_tab[BLACK] + C4);
 
-    // rooks shut in by their own king: one charge per wing, however many rooks stand there
-    const int wr = make_code(WHITE, ROOK), br = make_code(BLACK, ROOK);
-    int wk = king_square(WHITE), bk = king_square(BLACK);
-    if ((wk == F1 || wk == G1) && (sq[G1] == wr || sq[H1] == wr)) valueOpen[WHITE] -= ROOK_SHUT_IN;
-    if ((wk == C1 || wk == D1) && (sq[A1] == wr || sq[B1] == wr)) valueOpen[WHITE] -= ROOK_SHUT_IN;
-    if ((bk == F8 || bk == G8) && (sq[G8] == br || sq[H8] == br)) valueOpen[BLACK] -= ROOK_SHUT_IN;
-    if ((bk == C8 || bk == D8) && (sq[A8] == br || sq[B8] == br)) valueOpen[BLACK] -= ROOK_SHUT_IN;
+    // rooks shut in by their own king: one charge, however many rooks stand there
+    if (board.piece_set[make_code(WHITE, ROOK)] & shut_in_rooks[WHITE][king_square(WHITE)])
+        valueOpen[WHITE] -= ROOK_SHUT_IN;
+    if (board.piece_set[make_code(BLACK, ROOK)] & shut_in_rooks[BLACK][king_square(BLACK)])
+        valueOpen[BLACK] -= ROOK_SHUT_IN;
 }
