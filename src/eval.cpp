@@ -559,16 +559,28 @@ int attack_maps_avx2 = [] {
     return _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi64(t, shift)));
 }
 
+// The eight bytes of the low half of each lane interleaved with the eight of its high half.
+[[gnu::target("avx2")]] static inline __m256i interleave_bytes_256(__m256i x) {
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
+                                           0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return _mm256_shuffle_epi8(x, order);
+}
+
 [[gnu::target("avx2")]] static void write_attack_maps_avx2(uint8 *white, uint8 *black,
                                                           const uint64_t (&planes)[2][8]) {
-    __m256i p[8];
-    for (int i = 0; i < 8; i++)
-        p[i] = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&planes[WHITE][i]))),
-            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&planes[BLACK][i])), 1);
-    // the byte transposition of write_attack_map, in both halves at once
-    const __m256i p01 = _mm256_unpacklo_epi8(p[0], p[1]), p23 = _mm256_unpacklo_epi8(p[2], p[3]);
-    const __m256i p45 = _mm256_unpacklo_epi8(p[4], p[5]), p67 = _mm256_unpacklo_epi8(p[6], p[7]);
+    // planes 2i and 2i + 1 of White in the low lane, of Black in the high one; then the bytes
+    // of the two interleaved in each lane, as unpacking two planes would (the byte
+    // transposition of write_attack_map, in both halves at once)
+    // NOTE: loading four planes at a time took 12 instructions here, a plane at a time 20
+    // (callgrind: 949.8 -> 947.3 million)
+    const __m256i white03 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[WHITE][0]));
+    const __m256i white47 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[WHITE][4]));
+    const __m256i black03 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[BLACK][0]));
+    const __m256i black47 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[BLACK][4]));
+    const __m256i p01 = interleave_bytes_256(_mm256_permute2x128_si256(white03, black03, 0x20));
+    const __m256i p23 = interleave_bytes_256(_mm256_permute2x128_si256(white03, black03, 0x31));
+    const __m256i p45 = interleave_bytes_256(_mm256_permute2x128_si256(white47, black47, 0x20));
+    const __m256i p67 = interleave_bytes_256(_mm256_permute2x128_si256(white47, black47, 0x31));
     const __m256i lo03 = _mm256_unpacklo_epi16(p01, p23), hi03 = _mm256_unpackhi_epi16(p01, p23);
     const __m256i lo47 = _mm256_unpacklo_epi16(p45, p67), hi47 = _mm256_unpackhi_epi16(p45, p67);
     const __m256i ranks[4] = { _mm256_unpacklo_epi32(lo03, lo47), _mm256_unpackhi_epi32(lo03, lo47),
