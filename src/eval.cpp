@@ -550,16 +550,18 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
 #endif
 
 // Writes both maps of the current ply from their planes ([colour][plane], as write_attack_map)
-// on an x86-64 processor with AVX2, checked once at start-up: both colours go through one
-// 256-bit transposition, a colour in each half, two ranks of each at a time. Elsewhere each
-// piece pass writes its own map with write_attack_map.
+// on an x86-64 processor with AVX2 (and BMI1, BMI2 and POPCNT, which every processor with
+// AVX2 has and the piece pass compiled for it uses), checked once at start-up: both colours
+// go through one 256-bit transposition, a colour in each half, two ranks of each at a time.
+// Elsewhere each piece pass writes its own map with write_attack_map.
 // NOTE: callgrind, signature at depth 6: 1,040.5 million instructions writing each map with
 // SSE2 as its pass ends, 1,000.4 million with both through AVX2 (1,043.6 million where the
 // check says no). The portable build may not assume AVX2, hence the check.
 #if defined(__x86_64__) && defined(__GNUC__)
 int attack_maps_avx2 = [] {
     __builtin_cpu_init();  // the processor model is read before any constructor of the runtime's
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }();
 
 [[gnu::target("avx2")]] static inline __m256i swap_bit_blocks_256(__m256i x, int shift,
@@ -1064,10 +1066,10 @@ template <int c>
 // colour's table halves are fixed at compile time; the counts and both accumulators are kept
 // in locals and stored once at the end; the attack planes go to `planes` (bit b of each attack
 // byte in planes[b]) and the squares eight or more of the colour's pieces attack to crowded,
-// for basic_eval to write both maps at once (attack_maps_avx2); without AVX2 the pass writes its
-// colour's map itself and leaves them unset.
-template <int c>
-static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
+// for basic_eval to write both maps at once (the `avx2` instance, attack_maps_avx2); without
+// AVX2 the pass writes its colour's map itself and leaves them unset.
+template <int c, bool avx2>
+[[gnu::always_inline]] static inline void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     constexpr int x = c ^ 1;
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
     const uint64_t pawn_left = pawn_capture_set[c][0], pawn_right = pawn_capture_set[c][1];
@@ -1093,7 +1095,9 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
         v += bishop_by_bit[c][b];  // material and placement
         bishops++;
         int mobility = 0;
-        count_attacks(a, bishop_reach(b, occupied, mobility), KIND_MINOR);
+        const uint64_t reach = bishop_reach(b, occupied, mobility);
+        if constexpr (avx2) mobility = std::popcount(reach & ~occupied);  // the same count
+        count_attacks(a, reach, KIND_MINOR);
         v += bishop_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
@@ -1108,7 +1112,9 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
         int f = (b & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         int mobility = 0;
-        count_attacks(a, rook_reach(b, occupied, mobility), KIND_ROOK);
+        const uint64_t reach = rook_reach(b, occupied, mobility);
+        if constexpr (avx2) mobility = std::popcount(reach & ~occupied);  // the same count
+        count_attacks(a, reach, KIND_ROOK);
         v += rook_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
@@ -1122,7 +1128,7 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
 
     const uint64_t map_planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
                                      a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
-    if (attack_maps_avx2) {
+    if constexpr (avx2) {
         for (int i = 0; i < 8; i++) planes[i] = map_planes[i];
         crowded = a.crowded;
     } else {
@@ -1143,15 +1149,32 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
 // Material, placement, mobility and outposts of the pieces, rook files and the seventh
 // rank, the bishop pair; counts the pieces and marks their attacks. Needs pawns_eval (the
 // outposts read the pawn bits, the rook files pawn_file, the bishop pair the pawn counts).
-void basic_eval() {
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the maps are written with AVX2 the piece pass is compiled for that processor's
+// instruction set, which has BMI1, BMI2 and POPCNT too (attack_maps_avx2 checks all four):
+// bit scans, clearing a set's lowest bit, shifts by a register and "and not" take an
+// instruction fewer each, and the sliders' mobility is one population count of the reach.
+// NOTE: callgrind, signature at depth 6: 946.4 million instructions with the portable pass,
+// 930.5 compiled so, 915.2 with the counts by POPCNT. The portable pass lost its test of the
+// flag and its plane stores on the way, 989.3 -> 981.5 million without AVX2.
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] static void basic_eval_avx2() {
     uint64_t planes[2][8], crowded[2] = {};
-    piece_pass<WHITE>(planes[WHITE], crowded[WHITE]);
-    piece_pass<BLACK>(planes[BLACK], crowded[BLACK]);
-    if (!attack_maps_avx2) return;
+    piece_pass<WHITE, true>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK, true>(planes[BLACK], crowded[BLACK]);
     write_attack_maps_avx2(attack_tab[WHITE], attack_tab[BLACK], planes);
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
     if (crowded[WHITE]) mark_crowded_squares<WHITE>(attack_tab[WHITE], crowded[WHITE], occupied);
     if (crowded[BLACK]) mark_crowded_squares<BLACK>(attack_tab[BLACK], crowded[BLACK], occupied);
+}
+#else
+static void basic_eval_avx2() {}
+#endif
+
+void basic_eval() {
+    if (attack_maps_avx2) return basic_eval_avx2();
+    uint64_t planes[2][8], crowded[2] = {};
+    piece_pass<WHITE, false>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK, false>(planes[BLACK], crowded[BLACK]);
 }
 
 // The attack bytes of the three squares s, s + 1 and s + 2 of a map in the low three bytes of
