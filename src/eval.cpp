@@ -467,10 +467,8 @@ static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
     a.kind[kind] |= set;
 }
 
-// Writes a map from its eight planes, bit b of each byte from plane[b]: the on-board half of
-// each rank, eight bytes. The off-board half is not written: it keeps the 0 the storage starts
-// with (callgrind, signature at depth 6 without AVX2: 1,005.7 million instructions storing
-// each rank's 16 bytes with the half as 0, 1,002.8 million storing eight). The planes are an 8 x 8
+// Writes the 128 bytes of a map from its eight planes, bit b of each byte from plane[b]: the
+// on-board half of each rank from the planes, the off-board half 0. The planes are an 8 x 8
 // matrix of bytes (plane, rank): transposing it gives each rank's word of eight bytes, one per
 // plane, and the transposition of that word as an 8 x 8 matrix of bits (byte b holding bit f
 // of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
@@ -488,11 +486,6 @@ static inline __m128i transpose_bits(__m128i x) {
     x = swap_bit_blocks(x, 14, 0x0000CCCC0000CCCCull);
     return swap_bit_blocks(x, 28, 0x00000000F0F0F0F0ull);
 }
-// The on-board halves of two ranks, 16 bytes apart, from the low and high halves of `bytes`.
-static inline void store_two_ranks(uint8 *map, __m128i bytes) {
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(map), bytes);
-    _mm_storeh_pd(reinterpret_cast<double *>(map + 16), _mm_castsi128_pd(bytes));
-}
 static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     __m128i p[8];
     for (int i = 0; i < 8; i++) p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&plane[i]));
@@ -503,9 +496,17 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
     const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
                                _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
+    // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
+    // that half: storing the eight on-board bytes alone took 4 million instructions fewer at
+    // depth 6 (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians
+    // of 7 alternating runs), since the king-safety term's 8-byte reads of the map then
+    // straddle a fresh 8-byte store and cannot be forwarded from it.
+    const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < 4; r++) {
-        const __m128i bytes = transpose_bits(ranks[r]);  // rank 2r low, rank 2r + 1 high
-        store_two_ranks(map + 32 * r, bytes);
+        const __m128i bytes = transpose_bits(ranks[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
+                         _mm_unpackhi_epi64(bytes, zero));
     }
 }
 #else
@@ -541,9 +542,11 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     for (int r = 0; r < 8; r++) {
         const uint64_t bytes = transpose_bits(w[r]);
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(map + 16 * r, &bytes, sizeof bytes);
+            const uint64_t halves[2] = { bytes, 0 };
+            std::memcpy(map + 16 * r, halves, sizeof halves);
         } else {
-            for (int f = 0; f < 8; f++) map[16 * r + f] = static_cast<uint8>(bytes >> (8 * f));
+            for (int f = 0; f < 16; f++)
+                map[16 * r + f] = f < 8 ? static_cast<uint8>(bytes >> (8 * f)) : 0;
         }
     }
 }
@@ -597,9 +600,6 @@ int attack_maps_avx2 = [] {
     const __m256i lo47 = _mm256_unpacklo_epi16(p45, p67), hi47 = _mm256_unpackhi_epi16(p45, p67);
     const __m256i ranks[4] = { _mm256_unpacklo_epi32(lo03, lo47), _mm256_unpackhi_epi32(lo03, lo47),
                                _mm256_unpacklo_epi32(hi03, hi47), _mm256_unpackhi_epi32(hi03, hi47) };
-    // NOTE: the off-board halves are written as 0 here, unlike write_attack_map: vextracti128
-    // stores a lane in one instruction, and storing eight bytes of each half took one more
-    // (961.2 -> 962.3 million instructions)
     const __m256i zero = _mm256_setzero_si256();
     for (int r = 0; r < 4; r++) {
         __m256i bytes = swap_bit_blocks_256(ranks[r], 7, 0x00AA00AA00AA00AAull);

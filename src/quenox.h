@@ -487,9 +487,8 @@ inline int nearest_on_ray(int i, uint64_t pieces) {
 // Attack maps of the evaluation: one pair per ply; attack_tab points 64 bytes into the pair
 // of the latest evaluation, so attack_tab[c][s] is valid for s in -64..191.
 // Byte: ATTACK_COUNT_MASK the attacker count, ATTACK_PAWN .. ATTACK_KING the kinds. Every
-// cell off the board reads 0: the storage starts zeroed, and nothing writes the margins or
-// anything but 0 to the off-board half of a rank, so a reader may take a run of bytes across
-// the edge.
+// cell off the board reads 0: the evaluation writes the off-board half of each rank as 0 and
+// nothing writes the margins, so a reader may take a run of bytes across the edge.
 // Both per thread.
 extern constinit thread_local uint8 allattack_tab[MAX_PLY][2][256];
 extern constinit thread_local uint8 *attack_tab[2];
