@@ -287,8 +287,8 @@ static_assert(king_shield_far[WHITE][make_code(WHITE, PAWN)] == 9 &&
 // All of it per thread.
 constinit thread_local int valueOpen[2]{};
 constinit thread_local int valueEnd[2]{};
-constinit thread_local int16 pawn_file[2][10]{};
-constinit thread_local int16 backward_pawn[2][10]{};
+constinit thread_local int8 pawn_file[2][10]{};
+constinit thread_local int8 backward_pawn[2][10]{};
 constinit thread_local uint64_t pawn_capture_set[2][2]{};
 
 static constinit thread_local Knowledge *know{};  // know_stack[ply] of the evaluation running
@@ -810,15 +810,15 @@ struct PawnEntry {
     uint64_t pawns[2];          // the key: bit (rank * 8 + file) for every pawn of each colour
     uint64_t passed[2];         // the passed pawns, same bit layout
     int open[2], end[2];        // every pawn term but the passed pawns, per colour
-    int16 file[2][10];          // pawn_file
-    int16 rear[2][10];          // backward_pawn
+    int8 file[2][10];           // pawn_file
+    int8 rear[2][10];           // backward_pawn
     uint8 count[2];             // pawns per colour
     uint8 wings;                // WINGS_* of the placement tables; 0 for an empty slot
 };
 constexpr int WINGS_SAME = 1, WINGS_WHITE_QUEEN_SIDE = 2, WINGS_WHITE_KING_SIDE = 3;
 constexpr int PAWN_TABLE_BITS = 10;
-constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 1,024 entries, 136 KB
-static_assert(sizeof(PawnEntry) == 136, "an entry is 136 bytes");
+constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 1,024 entries, 96 KB
+static_assert(sizeof(PawnEntry) == 96, "an entry is 96 bytes");
 static_assert(sizeof(PawnEntry::file) == sizeof pawn_file &&
                   sizeof(PawnEntry::rear) == sizeof backward_pawn,
               "the entry holds the summaries whole");
@@ -847,7 +847,7 @@ static uint64_t pawn_attacks() {
 // pawn_file and backward_pawn, which init_eval cleared).
 template <int c>
 static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
-    int16 *files = pawn_file[c], *rear = backward_pawn[c];
+    int8 *files = pawn_file[c], *rear = backward_pawn[c];
     int open = 0, end = 0, count = 0;
     for (int s : squares_of(make_code(c, PAWN))) {
         int f = (s & 7) + 1, r = s >> 4;
@@ -855,7 +855,7 @@ static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
         end += PAWN_VALUE + pawn_end_tab[c][s];
         count++;
         files[f]++;
-        if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int16>(r);
+        if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int8>(r);
     }
     e->open[c] = open;
     e->end[c] = end;
@@ -866,7 +866,7 @@ static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
 // set of passed pawns, once both colours' files are known.
 template <int c>
 static void pawn_structure(PawnEntry *e) {
-    const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
+    const int8 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
     int open = 0, end = 0;
     uint64_t passed_set = 0;
     for (int s : squares_of(make_code(c, PAWN))) {

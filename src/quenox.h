@@ -857,8 +857,8 @@ int see(int move);                               // centipawns
 // The evaluation's working state is per thread (so are its score cache and pawn table).
 extern constinit thread_local int valueOpen[2];  // opening score of each colour
 extern constinit thread_local int valueEnd[2];   // endgame score of each colour
-extern constinit thread_local int16 pawn_file[2][10];      // pawns per file, index file + 1
-extern constinit thread_local int16 backward_pawn[2][10];  // rank of the rearmost pawn per file
+extern constinit thread_local int8 pawn_file[2][10];      // pawns per file, index file + 1
+extern constinit thread_local int8 backward_pawn[2][10];  // rank of the rearmost pawn per file
 // The squares each colour's pawns attack, [colour][0] toward the a-file, [colour][1] toward the
 // h-file, as sets (square_bit_tab): written by pawns_eval, read by the piece pass.
 extern constinit thread_local uint64_t pawn_capture_set[2][2];
