@@ -686,21 +686,27 @@ void mark_quiet_position() {
 
 // ---- public routines ------------------------------------------------------------------------
 
-// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps,
-// clears the piece counts of know_stack[ply] and the accumulators. The maps are not cleared
-// first: the piece pass writes their board half (0..127) whole, and pawns_eval writes the
-// pawn-file summaries whole.
-int init_eval() {
+// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps and
+// clears the accumulators (start_eval), and clears the piece counts of know_stack[ply] for a
+// caller that runs the terms one by one (init_eval). A whole evaluation needs only the first:
+// pawns_eval and basic_eval write every count (callgrind, signature at depth 6: 905.4 -> 903.4
+// million instructions with AVX2, 980.3 -> 978.3 without). The maps are not cleared first: the
+// piece pass writes their board half (0..127) whole, and pawns_eval writes the pawn-file
+// summaries whole.
+static void start_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
     point_attack_maps();
 #ifndef NDEBUG
     attack_maps_key[ply] = board.hash;
 #endif
     know = &know_stack[ply];
-    for (int c = WHITE; c <= BLACK; c++)
-        know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
     valueOpen[WHITE] = valueOpen[BLACK] = 0;
     valueEnd[WHITE] = valueEnd[BLACK] = 0;
+}
+int init_eval() {
+    start_eval();
+    for (int c = WHITE; c <= BLACK; c++)
+        know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
     return 0;
 }
 
@@ -752,7 +758,7 @@ static int evaluate_after_null_move() {
 // million before the king-zone term pays for counting from the bit planes instead of bytes.
 int evaluate() {
     if (null_move_evaluation) return evaluate_after_null_move();
-    init_eval();
+    start_eval();
     pawns_eval();
     basic_eval();
     kings_eval();
