@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -474,26 +475,45 @@ static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
 // of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
 // larger blocks in three rounds (Hacker's Delight 7-3).
 #if defined(__SSE2__)
-// The SSE2 form works on two ranks at a time: unpacking interleaves the planes' bytes, and the
-// bit swaps shift both 64-bit halves at once.
-static inline __m128i swap_bit_blocks(__m128i x, int shift, uint64_t mask) {
-    const __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, shift)),
-                                    _mm_set1_epi64x(static_cast<long long>(mask)));
-    return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, shift)));
-}
-static inline __m128i transpose_bits(__m128i x) {
-    x = swap_bit_blocks(x, 7, 0x00AA00AA00AA00AAull);
-    x = swap_bit_blocks(x, 14, 0x0000CCCC0000CCCCull);
-    return swap_bit_blocks(x, 28, 0x00000000F0F0F0F0ull);
+// The SSE2 form does the bit transposition first, across the planes: swapping bit f of plane
+// b with bit b of plane f in every byte at once leaves plane f holding, in byte r, the attack
+// byte of square (r, f); the byte transposition then gathers each rank's eight squares. Two
+// planes share a register, the ones four apart, so that the swaps of distance four are made
+// in the general registers, where the planes are, and those of distance one and two between
+// registers, two planes at a time; the unpacks then put the files in order.
+// NOTE: callgrind, signature at depth 6 without AVX2: 978.3 -> 956.8 million instructions
+// against the bit transposition of each rank pair after the byte one (3 rounds on 4 registers
+// where this takes 1 on 4 general ones and 2 on 2 register pairs); at depth 9, medians of 7
+// alternating runs, 2.54 -> 2.46 s.
+template <typename Planes>
+static inline void swap_plane_bits(Planes &low, Planes &high, int shift, uint64_t mask) {
+    if constexpr (std::is_same_v<Planes, uint64_t>) {
+        const uint64_t t = ((low >> shift) ^ high) & mask;
+        high ^= t;
+        low ^= t << shift;
+    } else {
+        const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(low, shift), high),
+                                        _mm_set1_epi64x(static_cast<long long>(mask)));
+        high = _mm_xor_si128(high, t);
+        low = _mm_xor_si128(low, _mm_slli_epi64(t, shift));
+    }
 }
 static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
-    __m128i p[8];
-    for (int i = 0; i < 8; i++) p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&plane[i]));
-    // bytes of planes 0 and 1 side by side, rank by rank; then pairs of them; then quads
-    const __m128i p01 = _mm_unpacklo_epi8(p[0], p[1]), p23 = _mm_unpacklo_epi8(p[2], p[3]);
-    const __m128i p45 = _mm_unpacklo_epi8(p[4], p[5]), p67 = _mm_unpacklo_epi8(p[6], p[7]);
-    const __m128i lo03 = _mm_unpacklo_epi16(p01, p23), hi03 = _mm_unpackhi_epi16(p01, p23);
-    const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
+    uint64_t p[8];
+    for (int i = 0; i < 8; i++) p[i] = plane[i];
+    for (int i = 0; i < 4; i++) swap_plane_bits(p[i], p[i + 4], 4, 0x0F0F0F0F0F0F0F0Full);
+    __m128i x[4];  // planes i and i + 4
+    for (int i = 0; i < 4; i++)
+        x[i] = _mm_set_epi64x(static_cast<long long>(p[i + 4]), static_cast<long long>(p[i]));
+    swap_plane_bits(x[0], x[1], 1, 0x5555555555555555ull);
+    swap_plane_bits(x[2], x[3], 1, 0x5555555555555555ull);
+    swap_plane_bits(x[0], x[2], 2, 0x3333333333333333ull);
+    swap_plane_bits(x[1], x[3], 2, 0x3333333333333333ull);
+    // now by file: bytes of files 0 and 1 side by side, rank by rank; then 0..3; then 0..7
+    const __m128i f01 = _mm_unpacklo_epi8(x[0], x[1]), f45 = _mm_unpackhi_epi8(x[0], x[1]);
+    const __m128i f23 = _mm_unpacklo_epi8(x[2], x[3]), f67 = _mm_unpackhi_epi8(x[2], x[3]);
+    const __m128i lo03 = _mm_unpacklo_epi16(f01, f23), hi03 = _mm_unpackhi_epi16(f01, f23);
+    const __m128i lo47 = _mm_unpacklo_epi16(f45, f67), hi47 = _mm_unpackhi_epi16(f45, f67);
     const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
                                _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
     // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
@@ -503,10 +523,9 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     // straddle a fresh 8-byte store and cannot be forwarded from it.
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < 4; r++) {
-        const __m128i bytes = transpose_bits(ranks[r]);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(ranks[r], zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
-                         _mm_unpackhi_epi64(bytes, zero));
+                         _mm_unpackhi_epi64(ranks[r], zero));
     }
 }
 #else
