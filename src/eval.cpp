@@ -474,7 +474,7 @@ static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
 // plane, and the transposition of that word as an 8 x 8 matrix of bits (byte b holding bit f
 // of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
 // larger blocks in three rounds (Hacker's Delight 7-3).
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__clang__)
 // The SSE2 form does the bit transposition first, across the planes: swapping bit f of plane
 // b with bit b of plane f in every byte at once leaves plane f holding, in byte r, the attack
 // byte of square (r, f); the byte transposition then gathers each rank's eight squares. Two
@@ -526,6 +526,44 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(ranks[r], zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
                          _mm_unpackhi_epi64(ranks[r], zero));
+    }
+}
+// NOTE: g++ gets the form below instead: with it this one took fewer instructions (1,073.8 ->
+// 1,054.5 million) but ran 6 % slower at depth 9 without AVX2 (medians of 5 alternating runs).
+#elif defined(__SSE2__)
+// The SSE2 form works on two ranks at a time: unpacking interleaves the planes' bytes, and the
+// bit swaps shift both 64-bit halves at once.
+static inline __m128i swap_bit_blocks(__m128i x, int shift, uint64_t mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, shift)),
+                                    _mm_set1_epi64x(static_cast<long long>(mask)));
+    return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, shift)));
+}
+static inline __m128i transpose_bits(__m128i x) {
+    x = swap_bit_blocks(x, 7, 0x00AA00AA00AA00AAull);
+    x = swap_bit_blocks(x, 14, 0x0000CCCC0000CCCCull);
+    return swap_bit_blocks(x, 28, 0x00000000F0F0F0F0ull);
+}
+static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
+    __m128i p[8];
+    for (int i = 0; i < 8; i++) p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&plane[i]));
+    // bytes of planes 0 and 1 side by side, rank by rank; then pairs of them; then quads
+    const __m128i p01 = _mm_unpacklo_epi8(p[0], p[1]), p23 = _mm_unpacklo_epi8(p[2], p[3]);
+    const __m128i p45 = _mm_unpacklo_epi8(p[4], p[5]), p67 = _mm_unpacklo_epi8(p[6], p[7]);
+    const __m128i lo03 = _mm_unpacklo_epi16(p01, p23), hi03 = _mm_unpackhi_epi16(p01, p23);
+    const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
+    const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
+                               _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
+    // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
+    // that half: storing the eight on-board bytes alone took 4 million instructions fewer at
+    // depth 6 (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians
+    // of 7 alternating runs), since the king-safety term's 8-byte reads of the map then
+    // straddle a fresh 8-byte store and cannot be forwarded from it.
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 4; r++) {
+        const __m128i bytes = transpose_bits(ranks[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
+                         _mm_unpackhi_epi64(bytes, zero));
     }
 }
 #else
