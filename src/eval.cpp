@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -287,8 +288,8 @@ static_assert(king_shield_far[WHITE][make_code(WHITE, PAWN)] == 9 &&
 // All of it per thread.
 constinit thread_local int valueOpen[2]{};
 constinit thread_local int valueEnd[2]{};
-constinit thread_local int16 pawn_file[2][10]{};
-constinit thread_local int16 backward_pawn[2][10]{};
+constinit thread_local int8 pawn_file[2][10]{};
+constinit thread_local int8 backward_pawn[2][10]{};
 constinit thread_local uint64_t pawn_capture_set[2][2]{};
 
 static constinit thread_local Knowledge *know{};  // know_stack[ply] of the evaluation running
@@ -347,7 +348,9 @@ static constexpr uint64_t rank_reach_of(int f, int line) {
 
 struct SliderTables {
     uint64_t rank_fill[8][64];    // [file][inner occupancy]: rank_reach_of in every rank's byte
-    uint8 first_rank[8][64];      // [file][inner occupancy]: rank_reach_of itself
+    // [file][occupancy of the rank]: rank_reach_of itself in the low byte, the number of
+    // empty squares among them in the high byte
+    uint16_t rank_moves[8][256];
     uint64_t a_file[8][64];       // [rank][gathered occupancy]: the reach along the a-file
     uint64_t diagonal[64];        // the a1-h8 diagonal through each square, the square left out
     uint64_t anti_diagonal[64];   // the h1-a8 diagonal likewise
@@ -356,9 +359,14 @@ static constexpr SliderTables build_slider_tables() {
     SliderTables t{};
     for (int f = 0; f < 8; f++)
         for (int inner = 0; inner < 64; inner++)
-        {
             t.rank_fill[f][inner] = rank_reach_of(f, inner << 1) * FILE_A_SET;
-            t.first_rank[f][inner] = static_cast<uint8>(rank_reach_of(f, inner << 1));
+    // NOTE: the rook's count along its rank read from the table rather than counted from the
+    // reach: 947.3 -> 946.4 million instructions with AVX2, 991.4 -> 989.3 without
+    for (int f = 0; f < 8; f++)
+        for (int line = 0; line < 256; line++) {
+            const uint64_t reach = rank_reach_of(f, line);
+            const int empty = std::popcount(reach & ~static_cast<uint64_t>(line));
+            t.rank_moves[f][line] = static_cast<uint16_t>(reach | empty << 8);
         }
     for (int r = 0; r < 8; r++)
         for (int inner = 0; inner < 64; inner++) {
@@ -387,8 +395,10 @@ static constexpr SliderTables build_slider_tables() {
 static constexpr SliderTables slider_tab = build_slider_tables();
 static_assert(slider_tab.a_file[0][0] == (FILE_A_SET & ~uint64_t{1}) &&
                   slider_tab.rank_fill[0][0] == (0xFEull * FILE_A_SET) &&
-                  slider_tab.diagonal[0] == 0x8040201008040200ull,
-              "an empty line is reached to its ends");
+                  slider_tab.diagonal[0] == 0x8040201008040200ull &&
+                  slider_tab.rank_moves[0][0] == (0xFE | 7 << 8) &&
+                  slider_tab.rank_moves[3][0x29] == (0x37 | 3 << 8),  // d over a, d and f
+              "an empty line is reached to its ends, an occupied one to its first pieces");
 
 // Squares counted a line at a time, for the mobility: a set within one byte (a rank, or a
 // diagonal folded onto one byte) by a table, a set with at most one square in each byte (a
@@ -424,10 +434,11 @@ static inline uint64_t bishop_reach(int b, uint64_t occupied, int &mobility) {
 static inline uint64_t rook_reach(int b, uint64_t occupied, int &mobility) {
     const int rank = b & 56, file = b & 7;
     const uint64_t row = occupied >> rank, column = occupied >> file;  // on the first rank, a-file
-    const uint64_t along_rank = slider_tab.first_rank[file][(row >> 1) & 63];
+    const unsigned moves = slider_tab.rank_moves[file][row & 0xFF];
+    const uint64_t along_rank = moves & 0xFF;
     const int index = static_cast<int>(((column & FILE_A_SET) * A_FILE_GATHER) >> 58);
     const uint64_t along_file = slider_tab.a_file[rank >> 3][index];
-    mobility += count_in_byte(along_rank & ~row) + count_on_a_file(along_file & ~column);
+    mobility += static_cast<int>(moves >> 8) + count_on_a_file(along_file & ~column);
     return along_rank << rank | along_file << file;
 }
 static inline uint64_t queen_reach(int b, uint64_t occupied) {
@@ -463,7 +474,63 @@ static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
 // plane, and the transposition of that word as an 8 x 8 matrix of bits (byte b holding bit f
 // of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
 // larger blocks in three rounds (Hacker's Delight 7-3).
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__clang__)
+// The SSE2 form does the bit transposition first, across the planes: swapping bit f of plane
+// b with bit b of plane f in every byte at once leaves plane f holding, in byte r, the attack
+// byte of square (r, f); the byte transposition then gathers each rank's eight squares. Two
+// planes share a register, the ones four apart, so that the swaps of distance four are made
+// in the general registers, where the planes are, and those of distance one and two between
+// registers, two planes at a time; the unpacks then put the files in order.
+// NOTE: callgrind, signature at depth 6 without AVX2: 978.3 -> 956.8 million instructions
+// against the bit transposition of each rank pair after the byte one (3 rounds on 4 registers
+// where this takes 1 on 4 general ones and 2 on 2 register pairs); at depth 9, medians of 7
+// alternating runs, 2.54 -> 2.46 s.
+template <typename Planes>
+static inline void swap_plane_bits(Planes &low, Planes &high, int shift, uint64_t mask) {
+    if constexpr (std::is_same_v<Planes, uint64_t>) {
+        const uint64_t t = ((low >> shift) ^ high) & mask;
+        high ^= t;
+        low ^= t << shift;
+    } else {
+        const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(low, shift), high),
+                                        _mm_set1_epi64x(static_cast<long long>(mask)));
+        high = _mm_xor_si128(high, t);
+        low = _mm_xor_si128(low, _mm_slli_epi64(t, shift));
+    }
+}
+static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
+    uint64_t p[8];
+    for (int i = 0; i < 8; i++) p[i] = plane[i];
+    for (int i = 0; i < 4; i++) swap_plane_bits(p[i], p[i + 4], 4, 0x0F0F0F0F0F0F0F0Full);
+    __m128i x[4];  // planes i and i + 4
+    for (int i = 0; i < 4; i++)
+        x[i] = _mm_set_epi64x(static_cast<long long>(p[i + 4]), static_cast<long long>(p[i]));
+    swap_plane_bits(x[0], x[1], 1, 0x5555555555555555ull);
+    swap_plane_bits(x[2], x[3], 1, 0x5555555555555555ull);
+    swap_plane_bits(x[0], x[2], 2, 0x3333333333333333ull);
+    swap_plane_bits(x[1], x[3], 2, 0x3333333333333333ull);
+    // now by file: bytes of files 0 and 1 side by side, rank by rank; then 0..3; then 0..7
+    const __m128i f01 = _mm_unpacklo_epi8(x[0], x[1]), f45 = _mm_unpackhi_epi8(x[0], x[1]);
+    const __m128i f23 = _mm_unpacklo_epi8(x[2], x[3]), f67 = _mm_unpackhi_epi8(x[2], x[3]);
+    const __m128i lo03 = _mm_unpacklo_epi16(f01, f23), hi03 = _mm_unpackhi_epi16(f01, f23);
+    const __m128i lo47 = _mm_unpacklo_epi16(f45, f67), hi47 = _mm_unpackhi_epi16(f45, f67);
+    const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
+                               _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
+    // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
+    // that half: storing the eight on-board bytes alone took 4 million instructions fewer at
+    // depth 6 (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians
+    // of 7 alternating runs), since the king-safety term's 8-byte reads of the map then
+    // straddle a fresh 8-byte store and cannot be forwarded from it.
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 4; r++) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(ranks[r], zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
+                         _mm_unpackhi_epi64(ranks[r], zero));
+    }
+}
+// NOTE: g++ gets the form below instead: with it this one took fewer instructions (1,073.8 ->
+// 1,054.5 million) but ran 6 % slower at depth 9 without AVX2 (medians of 5 alternating runs).
+#elif defined(__SSE2__)
 // The SSE2 form works on two ranks at a time: unpacking interleaves the planes' bytes, and the
 // bit swaps shift both 64-bit halves at once.
 static inline __m128i swap_bit_blocks(__m128i x, int shift, uint64_t mask) {
@@ -486,6 +553,11 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
     const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
                                _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
+    // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
+    // that half: storing the eight on-board bytes alone took 4 million instructions fewer at
+    // depth 6 (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians
+    // of 7 alternating runs), since the king-safety term's 8-byte reads of the map then
+    // straddle a fresh 8-byte store and cannot be forwarded from it.
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < 4; r++) {
         const __m128i bytes = transpose_bits(ranks[r]);
@@ -538,16 +610,18 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
 #endif
 
 // Writes both maps of the current ply from their planes ([colour][plane], as write_attack_map)
-// on an x86-64 processor with AVX2, checked once at start-up: both colours go through one
-// 256-bit transposition, a colour in each half, two ranks of each at a time. Elsewhere each
-// piece pass writes its own map with write_attack_map.
+// on an x86-64 processor with AVX2 (and BMI1, BMI2 and POPCNT, which every processor with
+// AVX2 has and the piece pass compiled for it uses), checked once at start-up: both colours
+// go through one 256-bit transposition, a colour in each half, two ranks of each at a time.
+// Elsewhere each piece pass writes its own map with write_attack_map.
 // NOTE: callgrind, signature at depth 6: 1,040.5 million instructions writing each map with
 // SSE2 as its pass ends, 1,000.4 million with both through AVX2 (1,043.6 million where the
 // check says no). The portable build may not assume AVX2, hence the check.
 #if defined(__x86_64__) && defined(__GNUC__)
 int attack_maps_avx2 = [] {
     __builtin_cpu_init();  // the processor model is read before any constructor of the runtime's
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }();
 
 [[gnu::target("avx2")]] static inline __m256i swap_bit_blocks_256(__m256i x, int shift,
@@ -557,16 +631,28 @@ int attack_maps_avx2 = [] {
     return _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi64(t, shift)));
 }
 
+// The eight bytes of the low half of each lane interleaved with the eight of its high half.
+[[gnu::target("avx2")]] static inline __m256i interleave_bytes_256(__m256i x) {
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
+                                           0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return _mm256_shuffle_epi8(x, order);
+}
+
 [[gnu::target("avx2")]] static void write_attack_maps_avx2(uint8 *white, uint8 *black,
                                                           const uint64_t (&planes)[2][8]) {
-    __m256i p[8];
-    for (int i = 0; i < 8; i++)
-        p[i] = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&planes[WHITE][i]))),
-            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&planes[BLACK][i])), 1);
-    // the byte transposition of write_attack_map, in both halves at once
-    const __m256i p01 = _mm256_unpacklo_epi8(p[0], p[1]), p23 = _mm256_unpacklo_epi8(p[2], p[3]);
-    const __m256i p45 = _mm256_unpacklo_epi8(p[4], p[5]), p67 = _mm256_unpacklo_epi8(p[6], p[7]);
+    // planes 2i and 2i + 1 of White in the low lane, of Black in the high one; then the bytes
+    // of the two interleaved in each lane, as unpacking two planes would (the byte
+    // transposition of write_attack_map, in both halves at once)
+    // NOTE: loading four planes at a time took 12 instructions here, a plane at a time 20
+    // (callgrind: 949.8 -> 947.3 million)
+    const __m256i white03 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[WHITE][0]));
+    const __m256i white47 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[WHITE][4]));
+    const __m256i black03 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[BLACK][0]));
+    const __m256i black47 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&planes[BLACK][4]));
+    const __m256i p01 = interleave_bytes_256(_mm256_permute2x128_si256(white03, black03, 0x20));
+    const __m256i p23 = interleave_bytes_256(_mm256_permute2x128_si256(white03, black03, 0x31));
+    const __m256i p45 = interleave_bytes_256(_mm256_permute2x128_si256(white47, black47, 0x20));
+    const __m256i p67 = interleave_bytes_256(_mm256_permute2x128_si256(white47, black47, 0x31));
     const __m256i lo03 = _mm256_unpacklo_epi16(p01, p23), hi03 = _mm256_unpackhi_epi16(p01, p23);
     const __m256i lo47 = _mm256_unpacklo_epi16(p45, p67), hi47 = _mm256_unpackhi_epi16(p45, p67);
     const __m256i ranks[4] = { _mm256_unpacklo_epi32(lo03, lo47), _mm256_unpackhi_epi32(lo03, lo47),
@@ -657,21 +743,27 @@ void mark_quiet_position() {
 
 // ---- public routines ------------------------------------------------------------------------
 
-// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps,
-// clears the piece counts of know_stack[ply] and the accumulators. The maps are not cleared
-// first: the piece pass writes their board half (0..127) whole, and pawns_eval writes the
-// pawn-file summaries whole.
-int init_eval() {
+// Prepares one evaluation at the current ply: points attack_tab at this ply's pair of maps and
+// clears the accumulators (start_eval), and clears the piece counts of know_stack[ply] for a
+// caller that runs the terms one by one (init_eval). A whole evaluation needs only the first:
+// pawns_eval and basic_eval write every count (callgrind, signature at depth 6: 905.4 -> 903.4
+// million instructions with AVX2, 980.3 -> 978.3 without). The maps are not cleared first: the
+// piece pass writes their board half (0..127) whole, and pawns_eval writes the pawn-file
+// summaries whole.
+static void start_eval() {
     assert(ply >= 0 && ply < MAX_PLY);
     point_attack_maps();
 #ifndef NDEBUG
     attack_maps_key[ply] = board.hash;
 #endif
     know = &know_stack[ply];
-    for (int c = WHITE; c <= BLACK; c++)
-        know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
     valueOpen[WHITE] = valueOpen[BLACK] = 0;
     valueEnd[WHITE] = valueEnd[BLACK] = 0;
+}
+int init_eval() {
+    start_eval();
+    for (int c = WHITE; c <= BLACK; c++)
+        know->pawns[c] = know->knights[c] = know->bishops[c] = know->rooks[c] = know->queens[c] = 0;
     return 0;
 }
 
@@ -723,7 +815,7 @@ static int evaluate_after_null_move() {
 // million before the king-zone term pays for counting from the bit planes instead of bytes.
 int evaluate() {
     if (null_move_evaluation) return evaluate_after_null_move();
-    init_eval();
+    start_eval();
     pawns_eval();
     basic_eval();
     kings_eval();
@@ -781,15 +873,15 @@ struct PawnEntry {
     uint64_t pawns[2];          // the key: bit (rank * 8 + file) for every pawn of each colour
     uint64_t passed[2];         // the passed pawns, same bit layout
     int open[2], end[2];        // every pawn term but the passed pawns, per colour
-    int16 file[2][10];          // pawn_file
-    int16 rear[2][10];          // backward_pawn
+    int8 file[2][10];           // pawn_file
+    int8 rear[2][10];           // backward_pawn
     uint8 count[2];             // pawns per colour
     uint8 wings;                // WINGS_* of the placement tables; 0 for an empty slot
 };
 constexpr int WINGS_SAME = 1, WINGS_WHITE_QUEEN_SIDE = 2, WINGS_WHITE_KING_SIDE = 3;
 constexpr int PAWN_TABLE_BITS = 10;
-constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 1,024 entries, 136 KB
-static_assert(sizeof(PawnEntry) == 136, "an entry is 136 bytes");
+constexpr int PAWN_TABLE_SIZE = 1 << PAWN_TABLE_BITS;  // 1,024 entries, 96 KB
+static_assert(sizeof(PawnEntry) == 96, "an entry is 96 bytes");
 static_assert(sizeof(PawnEntry::file) == sizeof pawn_file &&
                   sizeof(PawnEntry::rear) == sizeof backward_pawn,
               "the entry holds the summaries whole");
@@ -818,7 +910,7 @@ static uint64_t pawn_attacks() {
 // pawn_file and backward_pawn, which init_eval cleared).
 template <int c>
 static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
-    int16 *files = pawn_file[c], *rear = backward_pawn[c];
+    int8 *files = pawn_file[c], *rear = backward_pawn[c];
     int open = 0, end = 0, count = 0;
     for (int s : squares_of(make_code(c, PAWN))) {
         int f = (s & 7) + 1, r = s >> 4;
@@ -826,7 +918,7 @@ static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
         end += PAWN_VALUE + pawn_end_tab[c][s];
         count++;
         files[f]++;
-        if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int16>(r);
+        if (c == WHITE ? r < rear[f] : r > rear[f]) rear[f] = static_cast<int8>(r);
     }
     e->open[c] = open;
     e->end[c] = end;
@@ -837,7 +929,7 @@ static void pawn_census(const SquareTable &open_tab, PawnEntry *e) {
 // set of passed pawns, once both colours' files are known.
 template <int c>
 static void pawn_structure(PawnEntry *e) {
-    const int16 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
+    const int8 *files = pawn_file[c], *own = backward_pawn[c], *enemy = backward_pawn[c ^ 1];
     int open = 0, end = 0;
     uint64_t passed_set = 0;
     for (int s : squares_of(make_code(c, PAWN))) {
@@ -965,17 +1057,30 @@ int passed_pawn(int color, int s, int rank) {
 
 // The piece pass finds its pieces in square sets, by bit (8 * rank + file): the tables it
 // reads are the 0x88 ones re-indexed so, built from them, which spares a conversion a piece
-// (callgrind, signature at depth 6: 995.8 -> 977.0 million instructions).
+// (callgrind, signature at depth 6: 995.8 -> 977.0 million instructions). A piece's table
+// holds its material too (`value`), which spares an addition a piece (971.6 -> 961.2 million
+// with AVX2, 1,015.5 -> 1,005.7 million without).
 typedef std::array<std::array<int, 64>, 2> BitTable;
-static constexpr BitTable by_bit(const SquareTable &t) {
+static constexpr BitTable by_bit(const SquareTable &t, int value = 0) {
     BitTable bits{};
     for (int c = WHITE; c <= BLACK; c++)
-        for (int b = 0; b < 64; b++) bits[c][b] = t[c][bit_square(b)];
+        for (int b = 0; b < 64; b++) bits[c][b] = value + t[c][bit_square(b)];
     return bits;
 }
-static constexpr BitTable knight_by_bit = by_bit(knight_tab), bishop_by_bit = by_bit(bishop_tab),
-                          rook_by_bit = by_bit(rook_tab), queen_by_bit = by_bit(queen_tab),
+static constexpr BitTable knight_by_bit = by_bit(knight_tab, KNIGHT_VALUE),
+                          bishop_by_bit = by_bit(bishop_tab, BISHOP_VALUE),
+                          rook_by_bit = by_bit(rook_tab, ROOK_VALUE),
+                          queen_by_bit = by_bit(queen_tab, QUEEN_VALUE),
                           outposts_by_bit = by_bit(outposts);
+// The king, on its 0x88 square, likewise.
+static constexpr SquareTable with_value(const SquareTable &t, int value) {
+    SquareTable v{};
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int s = 0; s < 128; s++) v[c][s] = value + t[c][s];
+    return v;
+}
+static constexpr SquareTable king_open_value = with_value(king_tab, KING_VALUE),
+                             king_end_value = with_value(king_end_tab, KING_VALUE);
 static constexpr std::array<uint64_t, 64> knight_reach_by_bit = [] {
     std::array<uint64_t, 64> t{};
     for (int b = 0; b < 64; b++)
@@ -984,7 +1089,7 @@ static constexpr std::array<uint64_t, 64> knight_reach_by_bit = [] {
                 t[b] |= square_bit_tab[bit_square(b) + knight_move_vec[i]];
     return t;
 }();
-static_assert(knight_by_bit[WHITE][square_bit_index(E4)] == knight_tab[WHITE][E4] &&
+static_assert(knight_by_bit[WHITE][square_bit_index(E4)] == KNIGHT_VALUE + knight_tab[WHITE][E4] &&
                   knight_reach_by_bit[0] == (square_bit_tab[B3] | square_bit_tab[C2]),
               "the re-indexed tables read as the 0x88 ones");
 
@@ -1024,10 +1129,10 @@ template <int c>
 // colour's table halves are fixed at compile time; the counts and both accumulators are kept
 // in locals and stored once at the end; the attack planes go to `planes` (bit b of each attack
 // byte in planes[b]) and the squares eight or more of the colour's pieces attack to crowded,
-// for basic_eval to write both maps at once (attack_maps_avx2); without AVX2 the pass writes its
-// colour's map itself and leaves them unset.
-template <int c>
-static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
+// for basic_eval to write both maps at once (the `avx2` instance, attack_maps_avx2); without
+// AVX2 the pass writes its colour's map itself and leaves them unset.
+template <int c, bool avx2>
+[[gnu::always_inline]] static inline void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     constexpr int x = c ^ 1;
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
     const uint64_t pawn_left = pawn_capture_set[c][0], pawn_right = pawn_capture_set[c][1];
@@ -1037,29 +1142,34 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     a.kind[KIND_PAWN] = pawn_left | pawn_right;
     int v = 0;       // terms that count alike in both phases
     int end = 0;     // endgame-only terms
+    // the pieces of each kind: counted as the loops go, or with POPCNT once they are done,
+    // which spares the loops four live counters (callgrind, signature at depth 6 with AVX2:
+    // 910.1 -> 905.4 million instructions)
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
     // the pieces of each kind in the order of their sets (every term is a sum), their squares
     // as bits, with the tables re-indexed alike (by_bit)
     for (uint64_t set = board.piece_set[make_code(c, KNIGHT)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += KNIGHT_VALUE + knight_by_bit[c][b];
-        knights++;
+        v += knight_by_bit[c][b];  // material and placement
+        if constexpr (!avx2) knights++;
         if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts_by_bit[c][b];  // defended by a pawn
         count_attacks(a, knight_reach_by_bit[b], KIND_MINOR);
     }
     for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += BISHOP_VALUE + bishop_by_bit[c][b];
-        bishops++;
+        v += bishop_by_bit[c][b];  // material and placement
+        if constexpr (!avx2) bishops++;
         int mobility = 0;
-        count_attacks(a, bishop_reach(b, occupied, mobility), KIND_MINOR);
+        const uint64_t reach = bishop_reach(b, occupied, mobility);
+        if constexpr (avx2) mobility = std::popcount(reach & ~occupied);  // the same count
+        count_attacks(a, reach, KIND_MINOR);
         v += bishop_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += ROOK_VALUE + rook_by_bit[c][b];
-        rooks++;
+        v += rook_by_bit[c][b];  // material and placement
+        if constexpr (!avx2) rooks++;
         // pawn_rank counts from the colour's own first rank: its seventh is rank index 6 or 1
         constexpr int seventh = c == WHITE ? SEVENTH_RANK : 7 - SEVENTH_RANK;
         if ((b >> 3) == seventh)  // endgame only; more with the king cut off
@@ -1068,13 +1178,15 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
         int f = (b & 7) + 1;
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         int mobility = 0;
-        count_attacks(a, rook_reach(b, occupied, mobility), KIND_ROOK);
+        const uint64_t reach = rook_reach(b, occupied, mobility);
+        if constexpr (avx2) mobility = std::popcount(reach & ~occupied);  // the same count
+        count_attacks(a, reach, KIND_ROOK);
         v += rook_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
-        v += QUEEN_VALUE + queen_by_bit[c][b];
-        queens++;
+        v += queen_by_bit[c][b];  // material and placement
+        if constexpr (!avx2) queens++;
         count_attacks(a, queen_reach(b, occupied), KIND_QUEEN);
     }
     int k = king_square(c);
@@ -1082,7 +1194,7 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
 
     const uint64_t map_planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
                                      a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
-    if (attack_maps_avx2) {
+    if constexpr (avx2) {
         for (int i = 0; i < 8; i++) planes[i] = map_planes[i];
         crowded = a.crowded;
     } else {
@@ -1090,9 +1202,15 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
         if (a.crowded) mark_crowded_squares<c>(attack_tab[c], a.crowded, occupied);
     }
 
+    if constexpr (avx2) {
+        knights = std::popcount(board.piece_set[make_code(c, KNIGHT)]);
+        bishops = std::popcount(board.piece_set[make_code(c, BISHOP)]);
+        rooks = std::popcount(board.piece_set[make_code(c, ROOK)]);
+        queens = std::popcount(board.piece_set[make_code(c, QUEEN)]);
+    }
     if (bishops > 1) v += BISHOP_PAIR_PER_GAP * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
-    valueOpen[c] += KING_VALUE + king_tab[c][k] + v;
-    valueEnd[c] += KING_VALUE + king_end_tab[c][k] + end + v;
+    valueOpen[c] += king_open_value[c][k] + v;
+    valueEnd[c] += king_end_value[c][k] + end + v;
     know->knights[c] = knights;
     know->bishops[c] = bishops;
     know->rooks[c] = rooks;
@@ -1103,15 +1221,32 @@ static void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
 // Material, placement, mobility and outposts of the pieces, rook files and the seventh
 // rank, the bishop pair; counts the pieces and marks their attacks. Needs pawns_eval (the
 // outposts read the pawn bits, the rook files pawn_file, the bishop pair the pawn counts).
-void basic_eval() {
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the maps are written with AVX2 the piece pass is compiled for that processor's
+// instruction set, which has BMI1, BMI2 and POPCNT too (attack_maps_avx2 checks all four):
+// bit scans, clearing a set's lowest bit, shifts by a register and "and not" take an
+// instruction fewer each, and the sliders' mobility is one population count of the reach.
+// NOTE: callgrind, signature at depth 6: 946.4 million instructions with the portable pass,
+// 930.5 compiled so, 915.2 with the counts by POPCNT. The portable pass lost its test of the
+// flag and its plane stores on the way, 989.3 -> 981.5 million without AVX2.
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] static void basic_eval_avx2() {
     uint64_t planes[2][8], crowded[2] = {};
-    piece_pass<WHITE>(planes[WHITE], crowded[WHITE]);
-    piece_pass<BLACK>(planes[BLACK], crowded[BLACK]);
-    if (!attack_maps_avx2) return;
+    piece_pass<WHITE, true>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK, true>(planes[BLACK], crowded[BLACK]);
     write_attack_maps_avx2(attack_tab[WHITE], attack_tab[BLACK], planes);
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
     if (crowded[WHITE]) mark_crowded_squares<WHITE>(attack_tab[WHITE], crowded[WHITE], occupied);
     if (crowded[BLACK]) mark_crowded_squares<BLACK>(attack_tab[BLACK], crowded[BLACK], occupied);
+}
+#else
+static void basic_eval_avx2() {}
+#endif
+
+void basic_eval() {
+    if (attack_maps_avx2) return basic_eval_avx2();
+    uint64_t planes[2][8], crowded[2] = {};
+    piece_pass<WHITE, false>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK, false>(planes[BLACK], crowded[BLACK]);
 }
 
 // The attack bytes of the three squares s, s + 1 and s + 2 of a map in the low three bytes of
@@ -1174,44 +1309,58 @@ void kings_eval() {
     valueOpen[BLACK] -= king_threat[BLACK] * king_threat[BLACK];
 }
 
+// By colour and king square, the squares where a rook of the colour is shut in by its king:
+// g and h of its first rank with the king on f or g, a and b with it on c or d.
+static constexpr std::array<std::array<uint64_t, 128>, 2> shut_in_rooks = [] {
+    std::array<std::array<uint64_t, 128>, 2> t{};
+    t[WHITE][F1] = t[WHITE][G1] = square_bit_tab[G1] | square_bit_tab[H1];
+    t[WHITE][C1] = t[WHITE][D1] = square_bit_tab[A1] | square_bit_tab[B1];
+    t[BLACK][F8] = t[BLACK][G8] = square_bit_tab[G8] | square_bit_tab[H8];
+    t[BLACK][C8] = t[BLACK][D8] = square_bit_tab[A8] | square_bit_tab[B8];
+    return t;
+}();
+
+// The number of the four attack bytes from `map` on whose pawn bit is set.
+static inline int pawn_bits_of_four(const uint8 *map) {
+    uint32_t w;
+    std::memcpy(&w, map, sizeof w);  // any byte order: the sum does not depend on it
+    constexpr uint32_t PAWN_BITS = ATTACK_PAWN * 0x01010101u;
+    static_assert(ATTACK_PAWN == 8, "the pawn bits sum into bits 27..29 of the word");
+    return static_cast<int>(((w & PAWN_BITS) * 0x01010101u) >> 27);
+}
+
 // Development, centre pawn control and rooks shut in by their own king, opening only
-// (material above ENDGAME_MATERIAL). Reads the board, board.castle and the pawn bits of the
-// maps.
+// (material above ENDGAME_MATERIAL). Reads the piece sets, board.castle and the pawn bits of
+// the maps.
 void misc_eval() {
     if (know->material <= ENDGAME_MATERIAL) return;
-    const uint8 *sq = board.square;
     const int wn = make_code(WHITE, KNIGHT), wb = make_code(WHITE, BISHOP);
     const int bn = make_code(BLACK, KNIGHT), bb = make_code(BLACK, BISHOP);
 
-    // development: minor pieces at home and castling not done, by content only
-    int d = 0;
-    if (sq[B1] == wn) d += DEVELOPMENT_STEP;
-    if (sq[G1] == wn) d += DEVELOPMENT_STEP;
-    if (sq[C1] == wb) d += DEVELOPMENT_STEP;
-    if (sq[F1] == wb) d += DEVELOPMENT_STEP;
+    // development: minor pieces at home and castling not done, by content only; the knights'
+    // home squares b and g of the first rank are bits 1 and 6 of its byte of a set, the
+    // bishops' c and f bits 2 and 5
+    constexpr uint64_t knight_home = 0x42, bishop_home = 0x24;
+    const uint64_t white_undeveloped = (board.piece_set[wn] & knight_home) |
+                                       (board.piece_set[wb] & bishop_home);
+    const uint64_t black_undeveloped = (board.piece_set[bn] & knight_home << 56) |
+                                       (board.piece_set[bb] & bishop_home << 56);
+    int d = DEVELOPMENT_STEP * count_in_byte(white_undeveloped);
     if (board.castle & (CASTLE_WK | CASTLE_WQ)) d += DEVELOPMENT_STEP;
     valueOpen[WHITE] -= development_penalty[d];
-    d = 0;
-    if (sq[B8] == bn) d += DEVELOPMENT_STEP;
-    if (sq[G8] == bn) d += DEVELOPMENT_STEP;
-    if (sq[C8] == bb) d += DEVELOPMENT_STEP;
-    if (sq[F8] == bb) d += DEVELOPMENT_STEP;
+    d = DEVELOPMENT_STEP * count_in_byte(black_undeveloped >> 56);
     if (board.castle & (CASTLE_BK | CASTLE_BQ)) d += DEVELOPMENT_STEP;
     valueOpen[BLACK] -= development_penalty[d];
 
-    // centre: pawns bearing on the middle of the opponent's half
-    static constexpr int white_centre[4] = { C5, D5, E5, F5 };
-    static constexpr int black_centre[4] = { C4, D4, E4, F4 };
-    for (int s : white_centre)
-        if (attack_tab[WHITE][s] & piece_attack[PAWN]) valueOpen[WHITE] += CENTRE_PAWN_BONUS;
-    for (int s : black_centre)
-        if (attack_tab[BLACK][s] & piece_attack[PAWN]) valueOpen[BLACK] += CENTRE_PAWN_BONUS;
+    // centre: pawns bearing on the middle of the opponent's half, c5-f5 for White and c4-f4
+    // for Black: the four bytes in a row of the map read as one word, their pawn bits summed
+    // by one multiplication into the top byte
+    valueOpen[WHITE] += CENTRE_PAWN_BONUS * pawn_bits_of_four(attack_tab[WHITE] + C5);
+    valueOpen[BLACK] += CENTRE_PAWN_BONUS * pawn_bits_of_four(attack_tab[BLACK] + C4);
 
-    // rooks shut in by their own king: one charge per wing, however many rooks stand there
-    const int wr = make_code(WHITE, ROOK), br = make_code(BLACK, ROOK);
-    int wk = king_square(WHITE), bk = king_square(BLACK);
-    if ((wk == F1 || wk == G1) && (sq[G1] == wr || sq[H1] == wr)) valueOpen[WHITE] -= ROOK_SHUT_IN;
-    if ((wk == C1 || wk == D1) && (sq[A1] == wr || sq[B1] == wr)) valueOpen[WHITE] -= ROOK_SHUT_IN;
-    if ((bk == F8 || bk == G8) && (sq[G8] == br || sq[H8] == br)) valueOpen[BLACK] -= ROOK_SHUT_IN;
-    if ((bk == C8 || bk == D8) && (sq[A8] == br || sq[B8] == br)) valueOpen[BLACK] -= ROOK_SHUT_IN;
+    // rooks shut in by their own king: one charge, however many rooks stand there
+    if (board.piece_set[make_code(WHITE, ROOK)] & shut_in_rooks[WHITE][king_square(WHITE)])
+        valueOpen[WHITE] -= ROOK_SHUT_IN;
+    if (board.piece_set[make_code(BLACK, ROOK)] & shut_in_rooks[BLACK][king_square(BLACK)])
+        valueOpen[BLACK] -= ROOK_SHUT_IN;
 }

@@ -877,15 +877,15 @@ int see(int move);                               // centipawns
 // The evaluation's working state is per thread (so are its score cache and pawn table).
 extern constinit thread_local int valueOpen[2];  // opening score of each colour
 extern constinit thread_local int valueEnd[2];   // endgame score of each colour
-extern constinit thread_local int16 pawn_file[2][10];      // pawns per file, index file + 1
-extern constinit thread_local int16 backward_pawn[2][10];  // rank of the rearmost pawn per file
+extern constinit thread_local int8 pawn_file[2][10];      // pawns per file, index file + 1
+extern constinit thread_local int8 backward_pawn[2][10];  // rank of the rearmost pawn per file
 // The squares each colour's pawns attack, [colour][0] toward the a-file, [colour][1] toward the
 // h-file, as sets (square_bit_tab): written by pawns_eval, read by the piece pass.
 extern constinit thread_local uint64_t pawn_capture_set[2][2];
 extern const int piece_attack[8];                // ATTACK_* kind bit by piece type
-// Shared: 1 when the evaluation writes both attack maps at once with AVX2: set at start-up
-// when the processor has it (x86-64 builds), else 0. A test clears it to check the other
-// writer too.
+// Shared: 1 when the evaluation writes both attack maps at once with AVX2 (and runs its piece
+// pass compiled for such a processor): set at start-up when the processor has AVX2, BMI1, BMI2
+// and POPCNT (x86-64 builds), else 0. A test clears it to check the other writer too.
 extern int attack_maps_avx2;
 // The evaluation's tables, declared here so that the tests can read them. Square tables are
 // [colour][0x88 square], centipawns, 0 off the board; Black's half mirrors White's by rank.

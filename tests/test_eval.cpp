@@ -763,7 +763,7 @@ namespace {
 struct EvalResult {
     int score;
     int open[2], end[2];
-    int16 files[2][10], rear[2][10];
+    int8 files[2][10], rear[2][10];
     uint8 maps[2][128];
     int pawns[2], pieces[2];
 };
