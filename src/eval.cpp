@@ -1129,9 +1129,11 @@ template <int c>
 // colour's table halves are fixed at compile time; the counts and both accumulators are kept
 // in locals and stored once at the end; the attack planes go to `planes` (bit b of each attack
 // byte in planes[b]) and the squares eight or more of the colour's pieces attack to crowded,
-// for basic_eval to write both maps at once (the `avx2` instance, attack_maps_avx2); without
-// AVX2 the pass writes its colour's map itself and leaves them unset.
-template <int c, bool avx2>
+// for basic_eval to write both maps at once (the `joint` instance, attack_maps_avx2); without
+// AVX2 the pass writes its colour's map itself and leaves them unset. With `popcnt` the
+// counts of pieces and of the sliders' squares are population counts, which only pays where
+// that is one instruction.
+template <int c, bool popcnt, bool joint>
 [[gnu::always_inline]] static inline void piece_pass(uint64_t (&planes)[8], uint64_t &crowded) {
     constexpr int x = c ^ 1;
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
@@ -1152,24 +1154,24 @@ template <int c, bool avx2>
     for (uint64_t set = board.piece_set[make_code(c, KNIGHT)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
         v += knight_by_bit[c][b];  // material and placement
-        if constexpr (!avx2) knights++;
+        if constexpr (!popcnt) knights++;
         if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts_by_bit[c][b];  // defended by a pawn
         count_attacks(a, knight_reach_by_bit[b], KIND_MINOR);
     }
     for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
         v += bishop_by_bit[c][b];  // material and placement
-        if constexpr (!avx2) bishops++;
+        if constexpr (!popcnt) bishops++;
         int mobility = 0;
         const uint64_t reach = bishop_reach(b, occupied, mobility);
-        if constexpr (avx2) mobility = std::popcount(reach & ~occupied);  // the same count
+        if constexpr (popcnt) mobility = std::popcount(reach & ~occupied);  // the same count
         count_attacks(a, reach, KIND_MINOR);
         v += bishop_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
         v += rook_by_bit[c][b];  // material and placement
-        if constexpr (!avx2) rooks++;
+        if constexpr (!popcnt) rooks++;
         // pawn_rank counts from the colour's own first rank: its seventh is rank index 6 or 1
         constexpr int seventh = c == WHITE ? SEVENTH_RANK : 7 - SEVENTH_RANK;
         if ((b >> 3) == seventh)  // endgame only; more with the king cut off
@@ -1179,14 +1181,14 @@ template <int c, bool avx2>
         if (pawn_file[c][f] == 0) v += pawn_file[x][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         int mobility = 0;
         const uint64_t reach = rook_reach(b, occupied, mobility);
-        if constexpr (avx2) mobility = std::popcount(reach & ~occupied);  // the same count
+        if constexpr (popcnt) mobility = std::popcount(reach & ~occupied);  // the same count
         count_attacks(a, reach, KIND_ROOK);
         v += rook_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, QUEEN)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
         v += queen_by_bit[c][b];  // material and placement
-        if constexpr (!avx2) queens++;
+        if constexpr (!popcnt) queens++;
         count_attacks(a, queen_reach(b, occupied), KIND_QUEEN);
     }
     int k = king_square(c);
@@ -1194,7 +1196,7 @@ template <int c, bool avx2>
 
     const uint64_t map_planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
                                      a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
-    if constexpr (avx2) {
+    if constexpr (joint) {
         for (int i = 0; i < 8; i++) planes[i] = map_planes[i];
         crowded = a.crowded;
     } else {
@@ -1202,7 +1204,7 @@ template <int c, bool avx2>
         if (a.crowded) mark_crowded_squares<c>(attack_tab[c], a.crowded, occupied);
     }
 
-    if constexpr (avx2) {
+    if constexpr (popcnt) {
         knights = std::popcount(board.piece_set[make_code(c, KNIGHT)]);
         bishops = std::popcount(board.piece_set[make_code(c, BISHOP)]);
         rooks = std::popcount(board.piece_set[make_code(c, ROOK)]);
@@ -1231,8 +1233,8 @@ template <int c, bool avx2>
 // flag and its plane stores on the way, 989.3 -> 981.5 million without AVX2.
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] static void basic_eval_avx2() {
     uint64_t planes[2][8], crowded[2] = {};
-    piece_pass<WHITE, true>(planes[WHITE], crowded[WHITE]);
-    piece_pass<BLACK, true>(planes[BLACK], crowded[BLACK]);
+    piece_pass<WHITE, true, true>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK, true, true>(planes[BLACK], crowded[BLACK]);
     write_attack_maps_avx2(attack_tab[WHITE], attack_tab[BLACK], planes);
     const uint64_t occupied = board.occupied[WHITE] | board.occupied[BLACK];
     if (crowded[WHITE]) mark_crowded_squares<WHITE>(attack_tab[WHITE], crowded[WHITE], occupied);
@@ -1242,11 +1244,22 @@ template <int c, bool avx2>
 static void basic_eval_avx2() {}
 #endif
 
+// WebAssembly has a population count instruction (i64.popcnt); the portable x86-64 build may
+// not assume one, and elsewhere the builtin may be a sequence of a dozen instructions.
+// NOTE: the WebAssembly engine searched the benchmark positions at depth 9 1.5 % faster in
+// Node.js and 2.4 % faster in Chromium with the counts than without (web speed tool, medians
+// of four alternating rounds).
+#if defined(__wasm__)
+constexpr bool PORTABLE_POPCOUNT = true;
+#else
+constexpr bool PORTABLE_POPCOUNT = false;
+#endif
+
 void basic_eval() {
     if (attack_maps_avx2) return basic_eval_avx2();
     uint64_t planes[2][8], crowded[2] = {};
-    piece_pass<WHITE, false>(planes[WHITE], crowded[WHITE]);
-    piece_pass<BLACK, false>(planes[BLACK], crowded[BLACK]);
+    piece_pass<WHITE, PORTABLE_POPCOUNT, false>(planes[WHITE], crowded[WHITE]);
+    piece_pass<BLACK, PORTABLE_POPCOUNT, false>(planes[BLACK], crowded[BLACK]);
 }
 
 // The attack bytes of the three squares s, s + 1 and s + 2 of a map in the low three bytes of
