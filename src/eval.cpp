@@ -457,13 +457,15 @@ struct AttackPlanes {
 constexpr int KIND_PAWN = 0, KIND_MINOR = 1, KIND_ROOK = 2, KIND_QUEEN = 3, KIND_KING = 4;
 static_assert((ATTACK_PAWN << KIND_KING) == ATTACK_KING, "the kind planes follow the byte's bits");
 
-// Counts one more attack on every square of `set` (a bit-sliced adder).
+// Counts one more attack on every square of `set` (a bit-sliced adder). A caller that knows
+// no square can reach an eighth attacker here passes may_crowd false.
+template <bool may_crowd = true>
 static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
     const uint64_t carry0 = a.count[0] & set;
     a.count[0] ^= set;
     const uint64_t carry1 = a.count[1] & carry0;
     a.count[1] ^= carry0;
-    a.crowded |= a.count[2] & carry1;
+    if constexpr (may_crowd) a.crowded |= a.count[2] & carry1;
     a.count[2] ^= carry1;
     a.kind[kind] |= set;
 }
@@ -1156,7 +1158,7 @@ template <int c, bool popcnt, bool joint>
         v += knight_by_bit[c][b];  // material and placement
         if constexpr (!popcnt) knights++;
         if ((a.kind[KIND_PAWN] >> b) & 1) v += outposts_by_bit[c][b];  // defended by a pawn
-        count_attacks(a, knight_reach_by_bit[b], KIND_MINOR);
+        count_attacks<false>(a, knight_reach_by_bit[b], KIND_MINOR);
     }
     for (uint64_t set = board.piece_set[make_code(c, BISHOP)]; set; set &= set - 1) {
         const int b = std::countr_zero(set);
@@ -1165,7 +1167,7 @@ template <int c, bool popcnt, bool joint>
         int mobility = 0;
         const uint64_t reach = bishop_reach(b, occupied, mobility);
         if constexpr (popcnt) mobility = std::popcount(reach & ~occupied);  // the same count
-        count_attacks(a, reach, KIND_MINOR);
+        count_attacks<false>(a, reach, KIND_MINOR);
         v += bishop_mob[mobility];
     }
     for (uint64_t set = board.piece_set[make_code(c, ROOK)]; set; set &= set - 1) {
@@ -1194,6 +1196,20 @@ template <int c, bool popcnt, bool joint>
     int k = king_square(c);
     count_attacks(a, reach_tab.king[k], KIND_KING);
 
+    if constexpr (popcnt) {
+        knights = std::popcount(board.piece_set[make_code(c, KNIGHT)]);
+        bishops = std::popcount(board.piece_set[make_code(c, BISHOP)]);
+        rooks = std::popcount(board.piece_set[make_code(c, ROOK)]);
+        queens = std::popcount(board.piece_set[make_code(c, QUEEN)]);
+    }
+    // The minor pieces' attacks were counted without looking for an eighth attacker: two pawns
+    // and five pieces bring a square to 7 at most. More minors than that (promotions) have
+    // every square marked one attack at a time, which gives the same bytes where none is
+    // crowded.
+    // NOTE: callgrind, signature at depth 6: 847.6 -> 834.2 million instructions with AVX2,
+    // 901.3 -> 891.0 without; at depth 9, medians of 9 alternating runs, 2.277 -> 2.254 s with
+    // AVX2, 2.304 -> 2.294 s without.
+    if (knights + bishops > 5) a.crowded = ~uint64_t{0};
     const uint64_t map_planes[8] = { a.count[0], a.count[1], a.count[2], a.kind[0],
                                      a.kind[1],  a.kind[2],  a.kind[3],  a.kind[4] };
     if constexpr (joint) {
@@ -1204,12 +1220,6 @@ template <int c, bool popcnt, bool joint>
         if (a.crowded) mark_crowded_squares<c>(attack_tab[c], a.crowded, occupied);
     }
 
-    if constexpr (popcnt) {
-        knights = std::popcount(board.piece_set[make_code(c, KNIGHT)]);
-        bishops = std::popcount(board.piece_set[make_code(c, BISHOP)]);
-        rooks = std::popcount(board.piece_set[make_code(c, ROOK)]);
-        queens = std::popcount(board.piece_set[make_code(c, QUEEN)]);
-    }
     if (bishops > 1) v += BISHOP_PAIR_PER_GAP * (16 - know->pawns[WHITE] - know->pawns[BLACK]);
     valueOpen[c] += king_open_value[c][k] + v;
     valueEnd[c] += king_end_value[c][k] + end + v;

@@ -272,6 +272,9 @@ TEST(EvalAttackMaps, SameAsMarkingOneAttackAtATime) {
     roots.push_back("k7/6Q1/2N1N3/1N3N2/4K3/2P1P3/2N1N3/8 w - - 0 1");  // 12 attackers on d4
     roots.push_back("kqqqqqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQQQQK w - - 0 1");
     roots.push_back("7k/8/8/1nprpn2/2q1q3/1nbrbn2/8/K7 w - - 0 1");  // every black kind on d4
+    // two pawns and five knights bring d4 to 7, the rook to 8: the minors' count is not
+    // watched for an eighth attacker, the rook's is
+    roots.push_back("k7/8/2N1N3/1N6/8/1NP1P3/2N5/3R3K w - - 0 1");
     // the maps are written by AVX2 where the processor has it, else by SSE2 (or 64-bit words):
     // both writers the build has are compared
     const int avx2 = attack_maps_avx2;
