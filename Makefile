@@ -5,10 +5,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TEST_FLAGS ?=
 # The release builds (build, run, bench, microbench, profile-build, soak) use clang++: its
-# engine is 8 % faster than g++'s on the benchmark (-O3 and link-time optimisation both, g++
-# with its flags of cmake/flags.cmake; medians of 11 alternating runs at depth 9) and runs
-# 4.6 % fewer instructions per node (callgrind at depth 6: 2,272 against 2,381); link-time
-# optimisation alone makes clang's 3 % faster (neutral with g++).
+# engine searches 17 % more nodes a second than g++'s on the benchmark (-O3 and link-time
+# optimisation both, g++ with its flags of cmake/flags.cmake; medians of five alternating runs
+# at depth 9, 1,572 against 1,840 ms) and runs 10 % fewer instructions per node (callgrind at
+# depth 6: 1,951 against 2,175); link-time optimisation alone makes clang's 3 % faster
+# (neutral with g++).
 # check-release installs clang (and llvm, whose archiver puts the LTO objects into the
 # library) with apt-get when they are missing and make runs as root; otherwise it names
 # them. RELEASE_CXX=g++ picks another compiler and needs neither. They stay

@@ -30,9 +30,11 @@ endif()
 # -fno-if-conversion (branches for the conditional moves of the move lists' scoring) saved
 # 6 M before the search loops inlined their callees and 1.3 M after, and it costs about
 # 0.7 % in time: not used.
-# Together: 1,018.2 M (4.8 % above clang++), SSE2 path 1,061.5 M (4.5 % above), and 2.0 %
-# more nodes per second than without them on the AVX2 path, 0.8 % on the SSE2 path (medians
-# of 11 and 7 alternating runs of quenox_bench 9); clang++ stays 8 % faster.
+# Together they took the count from 1,073.7 to 1,018.2 M (4.8 % above clang++ then). After
+# the search's and the evaluation's later work, 934.9 M with them and 965.6 M without
+# (-Wno-attributes kept), and 1,823 against 1,930 ms at depth 9 (medians of five alternating
+# runs); now 930.1 M (SSE2 path 1,001.1 M), 11.5 % above clang++'s 834.2 M, which gained
+# more from that work.
 set(QUENOX_GNU_ENGINE_FLAGS -fno-tree-pre -fno-gcse -fno-code-hoisting
     --param=max-inline-insns-auto=200 --param=early-inlining-insns=50
     -fno-tree-vectorize -fno-tree-slsr -flive-range-shrinkage -Wno-attributes)
