@@ -476,6 +476,20 @@ static inline void count_attacks(AttackPlanes &a, uint64_t set, int kind) {
 // plane, and the transposition of that word as an 8 x 8 matrix of bits (byte b holding bit f
 // of square f in plane b) is the rank's eight attack bytes. Both transpositions swap ever
 // larger blocks in three rounds (Hacker's Delight 7-3).
+#if defined(__SSE2__)
+// Stores two ranks' attack bytes (the low and the high half of ranks) at rank and rank + 1 of
+// a map, 16 bytes apart.
+// NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes that
+// half: storing the eight on-board bytes alone took 4 million instructions fewer at depth 6
+// (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians of 7
+// alternating runs), since the king-safety term's 8-byte reads of the map then straddle a
+// fresh 8-byte store and cannot be forwarded from it.
+static inline void store_rank_pair(uint8 *rank, __m128i ranks) {
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(rank), _mm_unpacklo_epi64(ranks, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(rank + 16), _mm_unpackhi_epi64(ranks, zero));
+}
+#endif
 #if defined(__SSE2__) && defined(__clang__)
 // The SSE2 form does the bit transposition first, across the planes: swapping bit f of plane
 // b with bit b of plane f in every byte at once leaves plane f holding, in byte r, the attack
@@ -518,17 +532,7 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     const __m128i lo47 = _mm_unpacklo_epi16(f45, f67), hi47 = _mm_unpackhi_epi16(f45, f67);
     const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
                                _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
-    // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
-    // that half: storing the eight on-board bytes alone took 4 million instructions fewer at
-    // depth 6 (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians
-    // of 7 alternating runs), since the king-safety term's 8-byte reads of the map then
-    // straddle a fresh 8-byte store and cannot be forwarded from it.
-    const __m128i zero = _mm_setzero_si128();
-    for (int r = 0; r < 4; r++) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(ranks[r], zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
-                         _mm_unpackhi_epi64(ranks[r], zero));
-    }
+    for (int r = 0; r < 4; r++) store_rank_pair(map + 32 * r, ranks[r]);
 }
 // NOTE: g++ gets the form below instead: with it this one took fewer instructions (1,073.8 ->
 // 1,054.5 million) but ran 6 % slower at depth 9 without AVX2 (medians of 5 alternating runs).
@@ -555,18 +559,7 @@ static inline void write_attack_map(uint8 *map, const uint64_t (&plane)[8]) {
     const __m128i lo47 = _mm_unpacklo_epi16(p45, p67), hi47 = _mm_unpackhi_epi16(p45, p67);
     const __m128i ranks[4] = { _mm_unpacklo_epi32(lo03, lo47), _mm_unpackhi_epi32(lo03, lo47),
                                _mm_unpacklo_epi32(hi03, hi47), _mm_unpackhi_epi32(hi03, hi47) };
-    // NOTE: each rank is stored whole, its off-board half as 0, though nothing else writes
-    // that half: storing the eight on-board bytes alone took 4 million instructions fewer at
-    // depth 6 (985.7 -> 981.5 million), yet the signature at depth 9 ran 4 % slower (medians
-    // of 7 alternating runs), since the king-safety term's 8-byte reads of the map then
-    // straddle a fresh 8-byte store and cannot be forwarded from it.
-    const __m128i zero = _mm_setzero_si128();
-    for (int r = 0; r < 4; r++) {
-        const __m128i bytes = transpose_bits(ranks[r]);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r), _mm_unpacklo_epi64(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(map + 32 * r + 16),
-                         _mm_unpackhi_epi64(bytes, zero));
-    }
+    for (int r = 0; r < 4; r++) store_rank_pair(map + 32 * r, transpose_bits(ranks[r]));
 }
 #else
 static inline uint64_t transpose_bits(uint64_t x) {

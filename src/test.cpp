@@ -129,25 +129,27 @@ uint64_t signature_position_nodes(int k, int depth) {
     return nodes;
 }
 
-uint64_t timed_position_nodes(int k, int ms) {
+// Benchmark position k searched as a game's search runs, on every thread, within limits.
+static void think_on_position(int k, const SearchLimits &limits) {
     assert(k >= 0 && k < SIGNATURE_POSITIONS);
     set_position(test_fen[k]);
+    set_search_limits(limits, gtime());
+    think();
+}
+
+uint64_t timed_position_nodes(int k, int ms) {
     SearchLimits limits;
     limits.timed = 1;
     limits.budget = ms;
-    set_search_limits(limits, gtime());
-    think();
+    think_on_position(k, limits);
     settle_helpers();  // their last nodes, counted while the main thread answered
     return searched_nodes();
 }
 
 void depth_position_search(int k, int depth) {
-    assert(k >= 0 && k < SIGNATURE_POSITIONS);
-    set_position(test_fen[k]);
     SearchLimits limits;
     limits.max_search_depth = depth;
-    set_search_limits(limits, gtime());
-    think();
+    think_on_position(k, limits);
 }
 
 uint64_t signature_nodes(int depth) {

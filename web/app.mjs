@@ -630,18 +630,20 @@ function pgnText() {
 let loadedHeaders = null;        // the headers of the game loaded as PGN, while it is on the page
 let loadedLine = '';             // and its moves as loaded
 
-$('copy-pgn').addEventListener('click', async () => {
-  const text = pgnText();
+// Shows text in the PGN box and copies it to the clipboard; what names the game in the status.
+async function copyPgn(text, what) {
   $('pgn-text').value = text;
   try {
     await navigator.clipboard.writeText(text);
-    setStatus('the game is copied as PGN (and shown below)');
+    setStatus(`${what} is copied as PGN (and shown below)`);
   } catch {
     // No clipboard outside a secure context: the text is there to copy by hand.
     $('pgn-text').select();
-    setStatus('the game is below as PGN: copy it from there');
+    setStatus(`${what} is below as PGN: copy it from there`);
   }
-});
+}
+
+$('copy-pgn').addEventListener('click', () => copyPgn(pgnText(), 'the game'));
 
 // chess.js takes some positions that the engine refuses (the side not to move in check, say):
 // the engine is asked first, so that the page never shows a game the engine is not playing.
@@ -930,17 +932,9 @@ function reviewedPgn() {
   return `${headers}\n\n${lines.join('\n')}\n`;
 }
 
-$('copy-review').addEventListener('click', async () => {
+$('copy-review').addEventListener('click', () => {
   if (!review || review.running) return;
-  const text = reviewedPgn();
-  $('pgn-text').value = text;
-  try {
-    await navigator.clipboard.writeText(text);
-    setStatus('the reviewed game is copied as PGN (and shown below)');
-  } catch {
-    $('pgn-text').select();
-    setStatus('the reviewed game is below as PGN: copy it from there');
-  }
+  copyPgn(reviewedPgn(), 'the reviewed game');
 });
 
 // ---- start --------------------------------------------------------------------------------
